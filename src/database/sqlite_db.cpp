@@ -1,0 +1,214 @@
+#include "database/sqlite_db.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace lumivane::sqlite {
+namespace {
+
+[[noreturn]] void throw_error(sqlite3* db, int rc) {
+    const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw Error(rc & 0xFF, message != nullptr ? message : sqlite3_errstr(rc));
+}
+
+} // namespace
+
+bool Error::is_busy() const { return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED; }
+bool Error::is_constraint() const { return m_code == SQLITE_CONSTRAINT; }
+
+// --- Statement --------------------------------------------------------------
+
+Statement::~Statement() {
+    if (m_stmt != nullptr) {
+        sqlite3_finalize(m_stmt);
+    }
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (m_stmt != nullptr) {
+            sqlite3_finalize(m_stmt);
+        }
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+void Statement::check(int rc) const {
+    if (rc != SQLITE_OK) {
+        throw_error(m_db, rc);
+    }
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    check(sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view value) {
+    check(sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bind_null(int index) {
+    check(sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const std::optional<std::string>& value) {
+    return value ? bind(index, std::string_view(*value)) : bind_null(index);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    // Leave the statement reusable after a failure.
+    sqlite3_reset(m_stmt);
+    throw_error(m_db, rc);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset(bool clear_bindings) {
+    sqlite3_reset(m_stmt);
+    if (clear_bindings) {
+        sqlite3_clear_bindings(m_stmt);
+    }
+}
+
+int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
+bool Statement::is_null(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+std::int64_t Statement::column_int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+double Statement::column_double(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+std::string_view Statement::column_text_view(int column) const {
+    const auto* text = sqlite3_column_text(m_stmt, column);
+    if (text == nullptr) {
+        return {};
+    }
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)};
+}
+
+std::string Statement::column_text(int column) const { return std::string(column_text_view(column)); }
+
+std::optional<std::string> Statement::column_text_opt(int column) const {
+    if (is_null(column)) {
+        return std::nullopt;
+    }
+    return column_text(column);
+}
+
+std::string Statement::column_name(int column) const {
+    const char* name = sqlite3_column_name(m_stmt, column);
+    return name != nullptr ? name : "";
+}
+
+// --- Connection -------------------------------------------------------------
+
+Connection::Connection(const std::filesystem::path& path, Mode mode) {
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+    case Mode::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case Mode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Mode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.string().c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        Error error(rc & 0xFF, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw error;
+    }
+    sqlite3_extended_result_codes(db, 0);
+    m_db = db;
+}
+
+Connection::~Connection() { close(); }
+
+Connection::Connection(Connection&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+    }
+    return *this;
+}
+
+void Connection::busy_timeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
+
+void Connection::exec(std::string_view sql) {
+    const std::string text(sql);
+    const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        throw_error(m_db, rc);
+    }
+}
+
+Statement Connection::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        throw_error(m_db, rc);
+    }
+    return Statement(m_db, stmt);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(m_db); }
+int Connection::changes() const { return sqlite3_changes(m_db); }
+
+void Connection::close() {
+    if (m_db != nullptr) {
+        // Statements are owned elsewhere; close_v2 waits for them to be finalized.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+// --- Transaction ------------------------------------------------------------
+
+Transaction::Transaction(Connection& connection, std::string_view begin_sql) : m_connection(connection) {
+    m_connection.exec(begin_sql);
+}
+
+Transaction::~Transaction() {
+    if (!m_done) {
+        try {
+            m_connection.exec("ROLLBACK");
+        } catch (...) {
+            // Nothing more can be done while unwinding.
+        }
+    }
+}
+
+void Transaction::commit() {
+    m_connection.exec("COMMIT");
+    m_done = true;
+}
+
+} // namespace lumivane::sqlite

@@ -1,0 +1,126 @@
+#pragma once
+
+// A small move-only RAII layer over SQLite's C API. Values are always bound as
+// parameters; statements that run more than once are prepared once and reset.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lumivane::sqlite {
+
+// An SQLite failure; what() is SQLite's own message.
+class Error : public std::runtime_error {
+public:
+    Error(int code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+    int code() const { return m_code; }      // primary result code (SQLITE_BUSY, SQLITE_CONSTRAINT, ...)
+    bool is_busy() const;
+    bool is_constraint() const;
+
+private:
+    int m_code;
+};
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return m_stmt != nullptr; }
+
+    // Parameters count from 1, as in SQLite.
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Statement& bind(int index, double value);
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind_null(int index);
+    Statement& bind(int index, const std::optional<std::string>& value);
+
+    // Binds every argument in order, starting at parameter 1.
+    template <typename... Args>
+    Statement& bind_all(const Args&... args) {
+        int index = 1;
+        (bind(index++, args), ...);
+        return *this;
+    }
+
+    // True while a row is available; false when done. Throws Error on failure.
+    bool step();
+    // Steps to the end, ignoring rows.
+    void run();
+    // Ready for another run; keeps the bound values unless `clear` is set.
+    void reset(bool clear_bindings = true);
+
+    // Columns count from 0.
+    int column_count() const;
+    bool is_null(int column) const;
+    std::int64_t column_int64(int column) const;
+    double column_double(int column) const;
+    std::string column_text(int column) const;                   // "" for NULL
+    std::optional<std::string> column_text_opt(int column) const; // nullopt for NULL
+    std::string_view column_text_view(int column) const;         // valid until the next step
+    std::string column_name(int column) const;
+
+private:
+    void check(int rc) const;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+class Connection {
+public:
+    enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+
+    Connection() = default;
+    // Opens (and, in ReadWriteCreate mode, creates) the database file. Throws Error.
+    explicit Connection(const std::filesystem::path& path, Mode mode = Mode::ReadWriteCreate);
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    explicit operator bool() const { return m_db != nullptr; }
+    sqlite3* handle() const { return m_db; }
+
+    void busy_timeout(int milliseconds);
+    // Runs one or more statements that take no parameters (schema text, pragmas).
+    void exec(std::string_view sql);
+    Statement prepare(std::string_view sql);
+
+    std::int64_t last_insert_rowid() const;
+    int changes() const;
+    void close();
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// BEGIN on construction; ROLLBACK on destruction unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection, std::string_view begin_sql = "BEGIN");
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
+} // namespace lumivane::sqlite
