@@ -22,7 +22,7 @@ packages_build=(
     build-essential cmake ninja-build pkg-config
     libsqlite3-dev nlohmann-json3-dev libicu-dev
     qt6-base-dev qt6-svg-dev libgl-dev
-    fonts-inter
+    fonts-inter tzdata
 )
 # What only the tests need.
 packages_test=(
