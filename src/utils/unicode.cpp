@@ -91,6 +91,23 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::string drop_invalid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c >= 0) {
+            out.append(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+        }
+    }
+    return out;
+}
+
 std::u32string decode(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());

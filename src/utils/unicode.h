@@ -9,6 +9,8 @@
 namespace lumivane::unicode {
 
 bool is_valid_utf8(std::string_view text);
+// The text with every byte sequence that is not valid UTF-8 left out.
+std::string drop_invalid_utf8(std::string_view text);
 
 std::u32string decode(std::string_view utf8);
 std::string encode(std::u32string_view text);
