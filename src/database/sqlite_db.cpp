@@ -190,6 +190,21 @@ void Connection::close() {
     }
 }
 
+void backup_database(Connection& source, Connection& destination) {
+    sqlite3_backup* backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
+    if (backup == nullptr) {
+        throw_error(destination.handle(), sqlite3_errcode(destination.handle()));
+    }
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) {
+        throw Error(step & 0xFF, sqlite3_errstr(step));
+    }
+    if (finish != SQLITE_OK) {
+        throw_error(destination.handle(), finish);
+    }
+}
+
 // --- Transaction ------------------------------------------------------------
 
 Transaction::Transaction(Connection& connection, std::string_view begin_sql) : m_connection(connection) {

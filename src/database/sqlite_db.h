@@ -109,6 +109,10 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// Copies the whole of `source` into `destination` in one step of SQLite's online backup
+// interface, replacing the destination's content. Throws Error.
+void backup_database(Connection& source, Connection& destination);
+
 // BEGIN on construction; ROLLBACK on destruction unless commit() was called.
 class Transaction {
 public:
