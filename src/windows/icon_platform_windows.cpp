@@ -1,0 +1,93 @@
+#include "windows/icon_platform.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace lumivane {
+
+namespace {
+
+std::wstring widen(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+    return text;
+}
+
+class WindowsIconPlatform final : public FileSystemIconPlatform {
+public:
+    // The wide environment, so folders with non-ASCII names survive.
+    std::optional<std::string> environment(const std::string& name) const override {
+        const std::wstring wide_name = widen(name);
+        const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+        if (size == 0) {
+            return std::nullopt;
+        }
+        std::vector<wchar_t> buffer(size);
+        const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), buffer.data(), size);
+        if (n >= size) {
+            return std::nullopt;
+        }
+        return narrow(std::wstring(buffer.data(), n));
+    }
+
+    RegistryAnswer app_path(RegistryHive hive, const std::string& name) const override {
+        const std::wstring subkey = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + widen(name);
+        HKEY root = hive == RegistryHive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        HKEY key = nullptr;
+        LSTATUS status = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE, &key);
+        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) {
+            return {RegistryAnswer::Status::Missing, {}};
+        }
+        if (status != ERROR_SUCCESS) {
+            return {RegistryAnswer::Status::Error, {}};
+        }
+        DWORD type = 0;
+        DWORD bytes = 0;
+        status = RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &bytes);
+        RegistryAnswer answer{RegistryAnswer::Status::Missing, {}};
+        if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+            std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+            DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+            status = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
+            if (status == ERROR_SUCCESS) {
+                std::wstring value(buffer.data(), size / sizeof(wchar_t));
+                while (!value.empty() && value.back() == L'\0') {
+                    value.pop_back();
+                }
+                answer = {RegistryAnswer::Status::Found, narrow(value)};
+            } else {
+                answer = {RegistryAnswer::Status::Error, {}};
+            }
+        } else if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+            answer = {RegistryAnswer::Status::Error, {}};
+        }
+        RegCloseKey(key);
+        return answer;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<IconLookupPlatform> make_system_icon_lookup_platform() {
+    return std::make_unique<WindowsIconPlatform>();
+}
+
+} // namespace lumivane
