@@ -72,6 +72,12 @@ cmake -S . -B build/daemon-only -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_D
     -DBUILD_TESTING=OFF -DLUMIVANE_BUILD_BENCH=OFF -DLUMIVANE_WERROR="$werror"
 cmake --build build/daemon-only -j "$jobs"
 
+# The Windows-only sources, and what of the core needs no third-party library, cross-compiled
+# with MinGW-w64 so the real Win32 code cannot rot unnoticed.
+cmake -S tools/mingw -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DLUMIVANE_WERROR="$werror"
+cmake --build build/mingw -j "$jobs"
+
 # Everything, with AddressSanitizer and UBSan, and the whole test suite.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVANE_SANITIZE=ON \
     -DLUMIVANE_WERROR="$werror"

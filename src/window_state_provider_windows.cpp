@@ -1,11 +1,17 @@
 #include "window_state.h"
 
+#include "windows/tracker.h"
+
 namespace lumivane {
 
-// Placeholder until the Win32 provider lands: it will return that provider, and the dummy
-// only when it cannot be made. The state file plays no part on Windows.
+// On Windows the daemon asks Win32 itself; the state file plays no part. The dummy stands in
+// only when the Win32 provider cannot be made.
 std::unique_ptr<WindowStateProvider> get_default_provider(const std::optional<std::filesystem::path>&) {
-    return std::make_unique<DummyWindowStateProvider>();
+    try {
+        return std::make_unique<WindowsNativeWindowStateProvider>();
+    } catch (...) {
+        return std::make_unique<DummyWindowStateProvider>();
+    }
 }
 
 } // namespace lumivane
