@@ -299,6 +299,14 @@ TEST_F(WindowsTrackerTest, BrokenCacheIsReplacedAndAForeignTopLevelLeftAlone) {
     EXPECT_EQ(provider->saved_paths().at("Other"), "C:\\o.exe"); // remembered, so not tried again
 }
 
+TEST(WindowsTrackerDefaultsTest, CacheLivesInTheDataFolderAndTheFolderIsMade) {
+    test::TempDir dir;
+    const test::ScopedEnv data_home("XDG_DATA_HOME", (dir / "share").c_str());
+    WindowsNativeWindowStateProvider provider;
+    provider._save_exe_path("Code", "C:\\Code.exe");
+    EXPECT_EQ(test::read_file(dir / "share" / "lumivane" / "exe_paths.json"), "{\n    \"Code\": \"C:\\\\Code.exe\"\n}");
+}
+
 TEST(ExecutableStemTest, FileNameWithoutTheLastExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {R"(C:\Windows\explorer.exe)", "explorer"}, {"C:/Apps/my.tool.exe", "my.tool"},
