@@ -1,0 +1,97 @@
+#pragma once
+
+// DashboardRepository: the dashboard's only access to the session database. Every
+// call opens a short connection of its own and closes it before returning; the
+// repository only reads, apart from the read indexes it makes when it is built and
+// the resets. A missing or unreadable database gives each operation's empty result.
+//
+// The operations are spread over several files: dashboard.cpp holds the frame, the
+// day snapshot and the live application; the timeline, statistics, insights, reports
+// and resets live in database/dashboard_*.cpp. Those files share the row reader, the
+// range query and the interval helpers through database/dashboard_internal.h, and the
+// connection and cache helpers below as members of this class.
+
+#include <any>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "database/query_cache.h"
+#include "database/sqlite_db.h"
+#include "models/dashboard.h"
+#include "utils/local_time.h"
+#include "utils/time.h"
+
+namespace lumivane {
+
+class SettingsManager;
+
+// "Browsers", "Development", "Music", "Communication", "System", "Utilities" or "Other",
+// by an ordered keyword table matched as substrings of the lower-cased display name.
+std::string _get_app_category(std::string_view name);
+
+class DashboardRepository {
+public:
+    // A leading "~" in the path is the home folder. `settings` answers the exclusion test;
+    // `clock` gives "now" (and the cache's wall-clock time).
+    explicit DashboardRepository(const std::filesystem::path& database_path);
+    DashboardRepository(const std::filesystem::path& database_path, SettingsManager& settings,
+                        Clock clock = system_clock());
+
+    const std::filesystem::path& database_path() const { return m_database_path; }
+
+    // The snapshot of the local day `target_date`, or of today. Never fails: a missing or
+    // unreadable database gives the empty snapshot with a status text.
+    DashboardSnapshot load_snapshot(std::optional<Date> target_date = std::nullopt);
+
+    // The newest open row, while its heartbeat is fresh and it is not excluded.
+    std::optional<ActiveAppStatus> load_active_app();
+
+    // ---- Timeline, statistics, insights, reports and resets (database/dashboard_*.cpp) ----
+    // ---- end ----
+
+private:
+    bool database_exists() const;
+    // A new connection with its busy time-out. Throws sqlite::Error.
+    sqlite::Connection connect(int busy_timeout_ms) const;
+    SettingsManager& settings() const { return m_settings; }
+    DateTime now() const { return m_clock(); }
+
+    void _ensure_indexes();
+
+    // The cached result under `key`, or null (see QueryCache); the clock gives the time.
+    const std::any* _get_query_cache(const std::string& key, double ttl = 3.0) const;
+    void _set_query_cache(const std::string& key, std::any data);
+    template <typename T> const T* cached(const std::string& key, double ttl = 3.0) const {
+        const std::any* entry = _get_query_cache(key, ttl);
+        return entry != nullptr ? std::any_cast<T>(entry) : nullptr;
+    }
+    void clear_query_cache() { m_cache.clear(); }
+
+    // Start and end of a local day at the UTC offset of `local_now`: midnight, and
+    // exactly 24 hours later.
+    static std::pair<DateTime, DateTime> _local_day_bounds(const Date& local_day, const DateTime& local_now);
+    static std::string _to_sql_timestamp(const DateTime& value);
+
+    // The newest open row (greatest start_time), as stored. Throws sqlite::Error.
+    struct OpenRow {
+        std::optional<std::string> app_name;
+        std::optional<std::string> window_title;
+        std::optional<std::string> start_time;
+        std::optional<std::string> last_heartbeat_time;
+    };
+    static std::optional<OpenRow> query_open_row(sqlite::Connection& db);
+    // The live application of that row at `now`: none when there is no row, its start is
+    // unreadable, its heartbeat is stale or the application is excluded.
+    std::optional<ActiveAppStatus> _active_app_status(const std::optional<OpenRow>& active_row, const DateTime& now);
+
+    std::filesystem::path m_database_path;
+    SettingsManager& m_settings;
+    Clock m_clock;
+    QueryCache m_cache;
+};
+
+} // namespace lumivane

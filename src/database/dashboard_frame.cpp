@@ -1,0 +1,302 @@
+// The shared frame of the analytics: the row reader, the range query, interval unions,
+// rounding, labels and the category table.
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "database/dashboard.h"
+#include "database/dashboard_internal.h"
+#include "utils/app_names.h"
+#include "utils/settings.h"
+#include "utils/unicode.h"
+
+namespace lumivane {
+namespace dashboard_detail {
+namespace {
+
+bool two_digits(std::string_view s, std::size_t pos, int& out) {
+    const char a = s[pos];
+    const char b = s[pos + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') {
+        return false;
+    }
+    out = (a - '0') * 10 + (b - '0');
+    return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DDTHH:MM:SS.ffffffZ", the only form the daemon
+// writes; read by hand because the dashboard reads thousands of these per refresh.
+std::optional<std::int64_t> read_storage_form(std::string_view s) {
+    if ((s.size() != 20 && s.size() != 27) || s.back() != 'Z' || s[4] != '-' || s[7] != '-' || s[10] != 'T' ||
+        s[13] != ':' || s[16] != ':') {
+        return std::nullopt;
+    }
+    int c1 = 0, c2 = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!two_digits(s, 0, c1) || !two_digits(s, 2, c2) || !two_digits(s, 5, month) || !two_digits(s, 8, day) ||
+        !two_digits(s, 11, hour) || !two_digits(s, 14, minute) || !two_digits(s, 17, second)) {
+        return std::nullopt;
+    }
+    const int year = c1 * 100 + c2;
+    if (!is_valid_date(year, month, day) || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    std::int64_t micros = 0;
+    if (s.size() == 27) {
+        if (s[19] != '.') {
+            return std::nullopt;
+        }
+        for (std::size_t i = 20; i < 26; ++i) {
+            if (s[i] < '0' || s[i] > '9') {
+                return std::nullopt;
+            }
+            micros = micros * 10 + (s[i] - '0');
+        }
+    }
+    const std::int64_t seconds = days_from_civil(year, month, day) * 86'400 + hour * 3600 + minute * 60 + second;
+    return seconds * DateTime::kMicrosPerSecond + micros;
+}
+
+double epoch_of(std::int64_t micros) {
+    return static_cast<double>(micros) / DateTime::kMicrosPerSecond;
+}
+
+// The lower bound on start_time: the range start pushed back by the longest stored
+// duration (found through idx_app_sessions_duration), so the index scan begins near the
+// range instead of at the oldest row. Closed rows always carry their duration, and every
+// row is shorter than its whole seconds plus one; two more seconds cover the text order of
+// fractions. Open rows that began before the bound come from the second branch, through
+// idx_app_sessions_open. An unusable maximum gives "" and so no bound at all.
+constexpr std::string_view kLowerBound =
+    "(SELECT COALESCE(strftime('%Y-%m-%dT%H:%M:%SZ', ?3, printf('-%d seconds', MAX(duration_seconds) + 2)), '') "
+    "FROM app_sessions)";
+
+std::string range_query_sql(RowOrder order) {
+    const std::string columns = "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
+                                "FROM app_sessions ";
+    std::string sql = columns;
+    sql += "WHERE start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time >= ";
+    sql += kLowerBound;
+    sql += " UNION ALL ";
+    sql += columns;
+    sql += "WHERE end_time IS NULL AND start_time < ?1 AND ?2 > ?3 AND start_time < ";
+    sql += kLowerBound;
+    sql += order == RowOrder::Ascending ? " ORDER BY start_time ASC" : " ORDER BY start_time DESC";
+    return sql;
+}
+
+} // namespace
+
+std::optional<std::int64_t> read_timestamp_micros(std::string_view text) {
+    if (auto fast = read_storage_form(text)) {
+        return fast;
+    }
+    if (auto parsed = parse_timestamp(text)) {
+        return parsed->utc_micros();
+    }
+    return std::nullopt;
+}
+
+RowReader::RowReader(SettingsManager& settings, const DateTime& now)
+    : m_settings(settings), m_now(now), m_now_micros(now.utc_micros()), m_now_epoch(epoch_of(now.utc_micros())) {}
+
+const RowReader::Naming& RowReader::naming(std::string_view app_name, std::string_view window_title,
+                                           std::string_view& title_out) {
+    m_key.assign(app_name);
+    m_key.push_back('\0');
+    m_key.append(window_title);
+    auto it = m_names.find(m_key);
+    if (it == m_names.end()) {
+        const bool excluded = m_settings.is_application_excluded(app_name, window_title);
+        std::string display = excluded ? std::string() : normalize_app_name(app_name, window_title);
+        it = m_names.emplace(m_key, Naming{excluded, std::move(display)}).first;
+    }
+    // The key keeps the title; map nodes do not move, so the view stays valid.
+    title_out = std::string_view(it->first).substr(app_name.size() + 1);
+    return it->second;
+}
+
+std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
+    if (row.start_time.empty()) {
+        return std::nullopt;
+    }
+    const auto start = read_timestamp_micros(row.start_time);
+    if (!start) {
+        return std::nullopt;
+    }
+    std::int64_t end = m_now_micros;
+    if (row.end_time.empty()) {
+        // An open row: up to now while the daemon still extends it, else up to its last
+        // heartbeat (no heartbeat text means the start).
+        std::optional<std::int64_t> heartbeat =
+            row.last_heartbeat_time.empty() ? start : read_timestamp_micros(row.last_heartbeat_time);
+        if (heartbeat && (m_now_micros - *heartbeat) / DateTime::kMicrosPerSecond > ACTIVE_FRESHNESS_SECONDS) {
+            end = *heartbeat;
+        }
+    } else if (auto stored_end = read_timestamp_micros(row.end_time)) {
+        end = *stored_end;
+    }
+    if (end <= *start) {
+        return std::nullopt;
+    }
+    std::string_view title;
+    const Naming& name = naming(row.app_name, row.window_title, title);
+    if (name.excluded) {
+        return std::nullopt;
+    }
+    return ParsedRow{name.display_name, title, epoch_of(*start), epoch_of(end)};
+}
+
+std::vector<ParsedRow> query_range(sqlite::Connection& db, const DateTime& from, const DateTime& to, RowOrder order,
+                                   RowReader& reader) {
+    // Text comparison puts "…:00.3Z" before "…:00Z", so a row ending just after `from` with a
+    // fraction would be lost; binding the lower bound a second earlier keeps the query a
+    // superset, and the exact test below decides.
+    const DateTime& now = reader.now();
+    sqlite::Statement stmt = db.prepare(range_query_sql(order));
+    stmt.bind(1, to_storage_timestamp(to));
+    stmt.bind(2, to_storage_timestamp(now));
+    stmt.bind(3, to_storage_timestamp(from.plus_micros(-DateTime::kMicrosPerSecond)));
+    const double lo = from.unix_seconds();
+    const double hi = to.unix_seconds();
+    std::vector<ParsedRow> rows;
+    while (stmt.step()) {
+        const StoredRow stored{stmt.column_text_view(0), stmt.column_text_view(1), stmt.column_text_view(2),
+                               stmt.column_text_view(3), stmt.column_text_view(4)};
+        if (auto parsed = reader.read(stored); parsed && overlaps(*parsed, lo, hi)) {
+            rows.push_back(*parsed);
+        }
+    }
+    return rows;
+}
+
+std::int64_t _merge_float_intervals(std::vector<Interval> intervals) {
+    if (intervals.empty()) {
+        return 0;
+    }
+    std::sort(intervals.begin(), intervals.end(),
+              [](const Interval& a, const Interval& b) { return a.start < b.start; });
+    double total = 0.0;
+    Interval current = intervals.front();
+    for (std::size_t i = 1; i < intervals.size(); ++i) {
+        const Interval& next = intervals[i];
+        if (next.start <= current.end) {
+            current.end = std::max(current.end, next.end);
+        } else {
+            total += current.end - current.start;
+            current = next;
+        }
+    }
+    total += current.end - current.start;
+    return static_cast<std::int64_t>(total);
+}
+
+void IntervalsByApp::add(std::string_view app_name, const Interval& interval) {
+    auto it = m_index.find(app_name);
+    if (it == m_index.end()) {
+        it = m_index.emplace(std::string(app_name), m_apps.size()).first;
+        m_apps.emplace_back(std::string(app_name), std::vector<Interval>{});
+    }
+    m_apps[it->second].second.push_back(interval);
+}
+
+std::vector<AppUsageSummary> IntervalsByApp::totals() const {
+    std::vector<AppUsageSummary> out;
+    out.reserve(m_apps.size());
+    for (const auto& [name, intervals] : m_apps) {
+        out.push_back(AppUsageSummary{name, _merge_float_intervals(intervals)});
+    }
+    return out;
+}
+
+std::vector<AppUsageSummary> rank_app_usage(std::vector<AppUsageSummary> totals) {
+    std::erase_if(totals, [](const AppUsageSummary& a) { return a.duration_seconds < MIN_MEANINGFUL_APP_SECONDS; });
+    std::vector<std::pair<std::string, AppUsageSummary>> keyed;
+    keyed.reserve(totals.size());
+    for (auto& entry : totals) {
+        keyed.emplace_back(unicode::to_lower(entry.app_name), std::move(entry));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.second.duration_seconds != b.second.duration_seconds) {
+            return a.second.duration_seconds > b.second.duration_seconds;
+        }
+        return a.first < b.first;
+    });
+    std::vector<AppUsageSummary> out;
+    out.reserve(keyed.size());
+    for (auto& [key, entry] : keyed) {
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+double round_to(double value, int decimals) {
+    if (!std::isfinite(value)) {
+        return value;
+    }
+    // to_chars gives the correctly rounded decimal of the exact binary value; reading it
+    // back gives the double nearest to that decimal.
+    char buf[400];
+    const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) {
+        return value;
+    }
+    double out = value;
+    std::from_chars(buf, written.ptr, out);
+    return out;
+}
+
+std::string weekday_day_label(const Date& day) {
+    std::string label(weekday_short_name(day.weekday()));
+    label += '\n';
+    label += static_cast<char>('0' + day.day() / 10);
+    label += static_cast<char>('0' + day.day() % 10);
+    return label;
+}
+
+} // namespace dashboard_detail
+
+namespace {
+
+struct Category {
+    std::string_view name;
+    std::vector<std::string_view> keywords;
+};
+
+const std::array<Category, 6>& category_table() {
+    static const std::array<Category, 6> table = {{
+        {"Browsers", {"chrome", "brave", "firefox", "edge", "chromium", "safari", "opera", "vivaldi", "browser"}},
+        {"Development", {"vs code", "vscode",  "cursor",  "github desktop", "terminal", "antigravity", "kitty",
+                         "console", "sublime", "pycharm", "webstorm",       "intellij", "git",         "github",
+                         "neovim",  "vim",     "emacs",   "bash",           "sh",       "lumivane"}},
+        {"Music", {"spotify", "music", "rhythmbox", "vlc", "audacious", "clementine", "itunes", "deezer"}},
+        {"Communication",
+         {"discord", "slack", "telegram", "whatsapp", "teams", "zoom", "skype", "signal", "messenger", "wechat", "mail",
+          "outlook", "thunderbird"}},
+        {"System",
+         {"gnome software", "gnome-software", "settings", "system settings", "gnome-control-center", "task manager",
+          "monitor", "finder", "explorer", "dbus", "xorg", "system tools"}},
+        {"Utilities",
+         {"files", "nautilus", "archive manager", "archive", "file roller", "text editor", "gedit", "kwrite",
+          "calculator", "notes", "obsidian", "notion", "keep", "manager", "document viewer", "papers"}},
+    }};
+    return table;
+}
+
+} // namespace
+
+std::string _get_app_category(std::string_view name) {
+    const std::string lowered = unicode::to_lower(name);
+    for (const Category& category : category_table()) {
+        for (std::string_view keyword : category.keywords) {
+            if (lowered.find(keyword) != std::string::npos) {
+                return std::string(category.name);
+            }
+        }
+    }
+    return "Other";
+}
+
+} // namespace lumivane

@@ -1,0 +1,157 @@
+#pragma once
+
+// Shared by the files that implement DashboardRepository's operations
+// (database/dashboard*.cpp); not for pages. Everything here works on plain epoch
+// seconds: date-time values are made only for the records handed out.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "database/sqlite_db.h"
+#include "models/dashboard.h"
+#include "utils/local_time.h"
+#include "utils/time.h"
+
+namespace lumivane {
+class SettingsManager;
+}
+
+namespace lumivane::dashboard_detail {
+
+// An application with less than this many whole seconds in a period is left out of
+// every application list.
+inline constexpr std::int64_t MIN_MEANINGFUL_APP_SECONDS = 1;
+
+// The live application is shown only while its last heartbeat is at most this old.
+inline constexpr std::int64_t ACTIVE_FRESHNESS_SECONDS = 20;
+
+// Busy time-outs of the per-call connections, in milliseconds.
+inline constexpr int INDEX_BUSY_TIMEOUT_MS = 1000;
+inline constexpr int ACTIVE_BUSY_TIMEOUT_MS = 1000;
+inline constexpr int READ_BUSY_TIMEOUT_MS = 2000;
+inline constexpr int RESET_BUSY_TIMEOUT_MS = 5000;
+
+// Hash for maps keyed by text that are searched with string views.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+template <typename Value> using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+// A stretch of time in epoch seconds, end after start.
+struct Interval {
+    double start;
+    double end;
+};
+
+// One stored row as the range query gives it. Null columns read as empty text.
+struct StoredRow {
+    std::string_view app_name;
+    std::string_view window_title;
+    std::string_view start_time;
+    std::string_view end_time;
+    std::string_view last_heartbeat_time;
+};
+
+// One row after the reader: display name, stored title and its times in epoch seconds.
+// The two texts point into the RowReader that made the row and live as long as it.
+struct ParsedRow {
+    std::string_view app_name;
+    std::string_view window_title;
+    double start;
+    double end;
+};
+
+// A stored time stamp in microseconds since the epoch; nullopt when unreadable.
+// The storage form is read directly; any other ISO-8601 text goes through parse_timestamp.
+std::optional<std::int64_t> read_timestamp_micros(std::string_view text);
+
+// The row reader. Drops rows without a readable start, with an end not after the start,
+// or of an excluded application; an unreadable end counts as `now`. An open row ends at
+// `now` while its last heartbeat is fresh, else at that heartbeat (a daemon that died
+// leaves its row open, and counting it to now would add hours to every figure).
+// Display names and exclusion answers are remembered per (application, title) for the
+// reader's life, so make one reader per operation: the settings may change between calls.
+class RowReader {
+public:
+    RowReader(SettingsManager& settings, const DateTime& now);
+
+    std::optional<ParsedRow> read(const StoredRow& row);
+
+    const DateTime& now() const { return m_now; }
+    double now_epoch() const { return m_now_epoch; }
+
+private:
+    struct Naming {
+        bool excluded;
+        std::string display_name;
+    };
+    const Naming& naming(std::string_view app_name, std::string_view window_title, std::string_view& title_out);
+
+    SettingsManager& m_settings;
+    DateTime m_now;
+    std::int64_t m_now_micros;
+    double m_now_epoch;
+    std::string m_key; // reused lookup buffer: app, NUL, title
+    TextMap<Naming> m_names;
+};
+
+enum class RowOrder { Ascending, Descending };
+
+// The range query: every row that overlaps [from, to) (an open row up to `now`), read by
+// `reader` and tested again against the exact bounds, ordered by start. The bounds are
+// compared with the stored text as text, so the query is only a coarse superset; its cost
+// follows the rows near the range, not the whole history. Throws sqlite::Error.
+std::vector<ParsedRow> query_range(sqlite::Connection& db, const DateTime& from, const DateTime& to, RowOrder order,
+                                   RowReader& reader);
+
+// Length of the union of `intervals` in whole seconds, truncated once at the end.
+// Touching intervals are joined.
+std::int64_t _merge_float_intervals(std::vector<Interval> intervals);
+
+// The part of [start, end) inside [lo, hi), when not empty.
+inline std::optional<Interval> clip(double start, double end, double lo, double hi) {
+    const double s = start > lo ? start : lo;
+    const double e = end < hi ? end : hi;
+    if (e > s) {
+        return Interval{s, e};
+    }
+    return std::nullopt;
+}
+
+inline bool overlaps(const ParsedRow& row, double lo, double hi) {
+    return row.end > lo && row.start < hi;
+}
+
+// Intervals gathered per display name, in the order in which names first appear.
+class IntervalsByApp {
+public:
+    void add(std::string_view app_name, const Interval& interval);
+    // (name, union seconds) per name, in first-appearance order.
+    std::vector<AppUsageSummary> totals() const;
+
+private:
+    TextMap<std::size_t> m_index;
+    std::vector<std::pair<std::string, std::vector<Interval>>> m_apps;
+};
+
+// Longest first, ties by lower-cased name, then by the given order; entries under
+// MIN_MEANINGFUL_APP_SECONDS left out.
+std::vector<AppUsageSummary> rank_app_usage(std::vector<AppUsageSummary> totals);
+
+// `value` correctly rounded to `decimals` places (half-way cases by the exact binary
+// value, as decimal rounding of a double must), independent of the locale.
+double round_to(double value, int decimals);
+
+// strftime "%a\n%d" with fixed English names.
+std::string weekday_day_label(const Date& day);
+
+// ---- Helpers of the timeline, statistics, insights, reports and resets ----
+// ---- end ----
+
+} // namespace lumivane::dashboard_detail
