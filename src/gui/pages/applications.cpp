@@ -1,0 +1,15 @@
+#include "gui/pages/applications.h"
+
+namespace lumivane {
+
+ApplicationsPage::ApplicationsPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("applications_page"));
+}
+
+void ApplicationsPage::set_repository(std::shared_ptr<DashboardRepository> repository) {
+    m_repository = std::move(repository);
+}
+
+void ApplicationsPage::refresh_data() {}
+
+} // namespace lumivane

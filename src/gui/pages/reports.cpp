@@ -1,0 +1,15 @@
+#include "gui/pages/reports.h"
+
+namespace lumivane {
+
+ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("reports_page"));
+}
+
+void ReportsPage::set_repository(std::shared_ptr<DashboardRepository> repository) {
+    m_repository = std::move(repository);
+}
+
+void ReportsPage::refresh_data() {}
+
+} // namespace lumivane

@@ -1,0 +1,15 @@
+#include "gui/pages/settings.h"
+
+namespace lumivane {
+
+SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("settings_page"));
+}
+
+void SettingsPage::set_repository(std::shared_ptr<DashboardRepository> repository) {
+    m_repository = std::move(repository);
+}
+
+void SettingsPage::refresh_data() {}
+
+} // namespace lumivane

@@ -1,0 +1,25 @@
+#pragma once
+
+// The dark theme's named colours. Style sheets take the texts as they are; painting code
+// builds a QColor from them (QColor(palette::ACCENT)).
+
+namespace lumivane::palette {
+
+inline constexpr char BG[] = "#0d1117";
+inline constexpr char CARD[] = "#141a23";
+inline constexpr char CARD_LIGHTER[] = "#171f2a";
+inline constexpr char CARD_BORDER[] = "#1c2735";
+inline constexpr char TEXT_PRIMARY[] = "#e6edf5";
+inline constexpr char TEXT_SECONDARY[] = "#8b9bb4";
+inline constexpr char TEXT_MUTED[] = "#566a82";
+inline constexpr char ACCENT[] = "#3b82f6";
+inline constexpr char ACCENT_SOFT[] = "#2563eb";
+inline constexpr char GREEN[] = "#34d399";
+inline constexpr char RED[] = "#ef4444";
+inline constexpr char ORANGE[] = "#f59e0b";
+
+// Main window only: the sidebar.
+inline constexpr char SIDEBAR_BG[] = "#0f1419";
+inline constexpr char SIDEBAR_BORDER[] = "#1a2332";
+
+} // namespace lumivane::palette

@@ -1,0 +1,269 @@
+#include "gui/ui_common.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/palette.h"
+
+namespace lumivane {
+namespace {
+
+constexpr double kTrackInset = 0.6;
+constexpr double kTrackPen = 1.2;
+constexpr double kThumbInset = 2.5;
+const QColor kTrackOff("#1c2735");
+const QColor kOutlineOff("#28394e");
+
+int blend_channel(int a, int b, double factor) {
+    return static_cast<int>(std::floor(a + (b - a) * factor));
+}
+
+} // namespace
+
+QColor blend_colors(const QColor& c1, const QColor& c2, double factor) {
+    const double f = std::clamp(factor, 0.0, 1.0);
+    return QColor(blend_channel(c1.red(), c2.red(), f), blend_channel(c1.green(), c2.green(), f),
+                  blend_channel(c1.blue(), c2.blue(), f), blend_channel(c1.alpha(), c2.alpha(), f));
+}
+
+QRectF toggle_track_rect(const QSizeF& size) {
+    return QRectF(0, 0, size.width(), size.height()).adjusted(kTrackInset, kTrackInset, -kTrackInset, -kTrackInset);
+}
+
+QRectF toggle_thumb_rect(const QSizeF& size, double position) {
+    const double r = (size.height() - 2 * kThumbInset) / 2;
+    const double off_x = kThumbInset + r;
+    const double on_x = size.width() - kThumbInset - r;
+    const double x = off_x + (on_x - off_x) * position;
+    return QRectF(x - r, kThumbInset, 2 * r, 2 * r);
+}
+
+QColor toggle_track_fill(double position) {
+    return blend_colors(kTrackOff, QColor(palette::ACCENT), position);
+}
+
+QColor toggle_track_outline(double position) {
+    return blend_colors(kOutlineOff, QColor(palette::ACCENT), position);
+}
+
+// ---------------------------------------------------------------------------
+
+AnimatedToggleSwitch::AnimatedToggleSwitch(bool checked, std::function<void(bool)> on_toggled, QWidget* parent)
+    : QWidget(parent), m_checked(checked), m_thumb_position(checked ? 1.0 : 0.0), m_anim(new QVariantAnimation(this)) {
+    setFixedSize(kWidth, kHeight);
+    setCursor(Qt::PointingHandCursor);
+    m_anim->setDuration(kAnimationMs);
+    m_anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, &AnimatedToggleSwitch::on_anim_val);
+    if (on_toggled) {
+        connect(this, &AnimatedToggleSwitch::toggled, this, std::move(on_toggled));
+    }
+}
+
+void AnimatedToggleSwitch::set_checked(bool checked, bool animated) {
+    if (checked == m_checked) {
+        return;
+    }
+    m_checked = checked;
+    m_anim->stop();
+    const double end = checked ? 1.0 : 0.0;
+    if (animated) {
+        m_anim->setStartValue(m_thumb_position);
+        m_anim->setEndValue(end);
+        m_anim->start();
+    } else {
+        m_thumb_position = end;
+        update();
+    }
+    emit toggled(checked);
+}
+
+void AnimatedToggleSwitch::on_anim_val(const QVariant& value) {
+    if (m_anim->state() != QAbstractAnimation::Running) {
+        // Setting the start or end of a stopped animation reports values too; only a
+        // running movement places the thumb.
+        return;
+    }
+    m_thumb_position = value.toDouble();
+    update();
+}
+
+void AnimatedToggleSwitch::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        set_checked(!m_checked, true);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AnimatedToggleSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSizeF s = size();
+    const QRectF track = toggle_track_rect(s);
+    QPen pen(toggle_track_outline(m_thumb_position));
+    pen.setWidthF(kTrackPen);
+    painter.setPen(pen);
+    painter.setBrush(toggle_track_fill(m_thumb_position));
+    painter.drawRoundedRect(track, s.height() / 2, s.height() / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor("#ffffff"));
+    painter.drawEllipse(toggle_thumb_rect(s, m_thumb_position));
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<double> interpolate_values(const std::vector<double>& old_values, const std::vector<double>& target,
+                                       double progress) {
+    std::vector<double> out(std::max(old_values.size(), target.size()), 0.0);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double a = i < old_values.size() ? old_values[i] : 0.0;
+        const double b = i < target.size() ? target[i] : 0.0;
+        out[i] = a + (b - a) * progress;
+    }
+    return out;
+}
+
+ChartValueAnimator::ChartValueAnimator(UpdateCallback update_callback, int duration_ms, QObject* parent)
+    : QObject(parent), m_callback(std::move(update_callback)), m_duration_ms(duration_ms) {}
+
+bool ChartValueAnimator::is_running() const {
+    return m_anim != nullptr && m_anim->state() == QAbstractAnimation::Running;
+}
+
+void ChartValueAnimator::animate_to(const std::vector<double>& new_values) {
+    if (m_old_values.empty()) {
+        // First data appear at once; an empty list keeps the next call a first call.
+        m_old_values = new_values;
+        if (m_callback) {
+            m_callback(new_values);
+        }
+        return;
+    }
+    const std::size_t length = std::max(m_old_values.size(), new_values.size());
+    std::vector<double> start = m_old_values;
+    std::vector<double> target = new_values;
+    start.resize(length, 0.0);
+    target.resize(length, 0.0);
+    if (start == target) {
+        return;
+    }
+    if (m_anim == nullptr) {
+        m_anim = new QVariantAnimation(this);
+        m_anim->setEasingCurve(QEasingCurve::OutCubic);
+        m_anim->setStartValue(0.0);
+        m_anim->setEndValue(1.0);
+        connect(m_anim, &QVariantAnimation::valueChanged, this, &ChartValueAnimator::on_value);
+        connect(m_anim, &QVariantAnimation::finished, this, &ChartValueAnimator::on_finished);
+    }
+    // Stopping does not emit finished, so the replaced transition's end never runs.
+    m_anim->stop();
+    m_start = std::move(start);
+    m_target = std::move(target);
+    m_anim->setDuration(m_duration_ms);
+    m_anim->start();
+}
+
+void ChartValueAnimator::on_value(const QVariant& value) {
+    if (m_anim == nullptr || m_anim->state() != QAbstractAnimation::Running) {
+        // setStartValue and friends report values while stopped; only a running transition counts.
+        return;
+    }
+    m_old_values = interpolate_values(m_start, m_target, value.toDouble());
+    if (m_callback) {
+        m_callback(m_old_values);
+    }
+}
+
+void ChartValueAnimator::on_finished() {
+    m_old_values = m_target;
+    if (m_callback) {
+        m_callback(m_target);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+PageTransitionHelper::PageTransitionHelper(QStackedWidget* stack, int duration_ms, QObject* parent)
+    : QObject(parent != nullptr ? parent : stack), m_stack(stack), m_duration_ms(duration_ms) {}
+
+void PageTransitionHelper::switch_to(int index) {
+    if (m_stack == nullptr || index < 0 || index >= m_stack->count() || index == m_stack->currentIndex()) {
+        return;
+    }
+    cleanup();
+    m_target_widget = m_stack->widget(index);
+    m_stack->setCurrentIndex(index);
+    if (m_target_widget == nullptr) {
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(m_target_widget);
+    effect->setOpacity(0.0);
+    m_target_widget->setGraphicsEffect(effect);
+    m_effect = effect;
+    auto* anim = new QVariantAnimation(this);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setDuration(m_duration_ms);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (m_effect != nullptr) {
+            m_effect->setOpacity(v.toDouble());
+        }
+    });
+    connect(anim, &QVariantAnimation::finished, this, &PageTransitionHelper::cleanup);
+    m_anim = anim;
+    anim->start();
+}
+
+void PageTransitionHelper::cleanup() {
+    if (m_anim != nullptr) {
+        QVariantAnimation* anim = m_anim;
+        m_anim = nullptr;
+        anim->disconnect(this);
+        anim->stop();
+        anim->deleteLater();
+    }
+    if (m_target_widget != nullptr && m_effect != nullptr && m_target_widget->graphicsEffect() == m_effect) {
+        m_target_widget->setGraphicsEffect(nullptr); // deletes the effect
+    }
+    m_effect = nullptr;
+    m_target_widget = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+QLabel* make_plain_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+void style_page_scroll_area(QScrollArea* area) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }"
+                                       "QScrollArea > QWidget > QWidget { background: %1; }"
+                                       "QScrollBar:vertical { background: %1; width: 5px; margin: 0; }"
+                                       "QScrollBar::handle:vertical { background: %2; border-radius: 2px;"
+                                       " min-height: 30px; }"
+                                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                                       " { height: 0; border: none; background: none; }"
+                                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                       " { background: none; }")
+                            .arg(QLatin1String(palette::BG), QLatin1String(palette::CARD_BORDER)));
+}
+
+} // namespace lumivane

@@ -1,0 +1,139 @@
+#include "gui/sidebar.h"
+#include "gui/toast.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumivane::detail {
+namespace {
+
+void send_mouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button) {
+    const QPointF pos(5, 5);
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST(Sidebar, HoldsTheSevenEntriesInStackOrder) {
+    std::vector<int> clicks;
+    Sidebar sidebar([&](int index) { clicks.push_back(index); });
+    EXPECT_EQ(sidebar.width(), 185);
+    const char* labels[] = {"Dashboard", "Timeline", "Applications", "Insights", "Goals", "Reports", "Settings"};
+    ASSERT_EQ(sidebar.buttons().size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        NavButton* button = sidebar.buttons()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(button->index(), i);
+        EXPECT_EQ(button->text_label()->text(), QString::fromUtf8(labels[i]));
+        EXPECT_EQ(button->text_label()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(button->height(), 44);
+        EXPECT_EQ(button->is_active(), i == 0);
+    }
+    EXPECT_EQ(sidebar.buttons()[6]->icon_label()->text(), QString::fromUtf8("\u2699"));
+
+    sidebar.set_active(5);
+    for (NavButton* button : sidebar.buttons()) {
+        EXPECT_EQ(button->is_active(), button->index() == 5);
+    }
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST(NavButton, NavigatesOnThePressWithTheLeftButtonOnly) {
+    std::vector<int> clicks;
+    NavButton button(QStringLiteral("Reports"), QStringLiteral("x"), 5, [&](int index) { clicks.push_back(index); });
+    send_mouse(&button, QEvent::MouseButtonPress, Qt::RightButton);
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_FALSE(button.is_pressed());
+
+    send_mouse(&button, QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(clicks, std::vector<int>{5}); // before any release
+    EXPECT_TRUE(button.is_pressed());
+    send_mouse(&button, QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_FALSE(button.is_pressed());
+    EXPECT_EQ(clicks, std::vector<int>{5});
+}
+
+TEST(NavButton, LeavingMidwayFadesOutFromFullStrength) {
+    NavButton button(QStringLiteral("Timeline"), QStringLiteral("x"), 1, [](int) {});
+    EXPECT_DOUBLE_EQ(button.hover_value(), 0.0);
+    const QPointF pos(5, 5);
+    QEnterEvent enter(pos, pos, button.mapToGlobal(pos));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.is_hovered());
+    auto* anim = button.findChild<QVariantAnimation*>();
+    ASSERT_NE(anim, nullptr);
+    anim->setCurrentTime(75);
+    EXPECT_NEAR(button.hover_value(), 0.5, 1e-9);
+
+    send_mouse(&button, QEvent::MouseButtonPress, Qt::LeftButton);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.is_hovered());
+    EXPECT_FALSE(button.is_pressed());
+    EXPECT_EQ(anim->direction(), QAbstractAnimation::Backward);
+    EXPECT_DOUBLE_EQ(button.hover_value(), 1.0);
+    anim->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(button.hover_value(), 0.0);
+}
+
+TEST(NavButton, ColoursFollowTheState) {
+    EXPECT_EQ(nav_button_fill(true, false, 0.0), QColor("#152035"));
+    EXPECT_EQ(nav_button_fill(true, true, 1.0), QColor("#111a2c"));
+    EXPECT_EQ(nav_button_fill(false, false, 0.5), QColor(18, 27, 40, 127));
+    EXPECT_EQ(nav_button_fill(false, true, 1.0), QColor(14, 21, 32, 255));
+    EXPECT_EQ(nav_button_outline(true, 0.0), QColor(59, 130, 246, 45));
+    EXPECT_EQ(nav_button_outline(false, 1.0), QColor(139, 155, 180, 15));
+    EXPECT_EQ(nav_button_outline(false, 0.0).alpha(), 0);
+}
+
+TEST(ToastPopup, SlidesInFadesOutAndLetsClicksThrough) {
+    QWidget host;
+    host.resize(800, 600);
+    ToastPopup toast(&host);
+    EXPECT_TRUE(toast.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(toast.isHidden());
+    EXPECT_EQ(toast.width(), 260);
+    host.show();
+
+    toast.move(522, 18);
+    toast.show_message(QStringLiteral("Title <b>"), QStringLiteral("Message"), 3000);
+    EXPECT_TRUE(toast.isVisible());
+    EXPECT_EQ(toast.title_label()->text(), QStringLiteral("Title <b>"));
+    EXPECT_EQ(toast.title_label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(toast.y(), 8);
+    EXPECT_DOUBLE_EQ(toast.opacity_effect()->opacity(), 0.0);
+    EXPECT_TRUE(toast.hide_timer()->isActive());
+    EXPECT_EQ(toast.hide_timer()->interval(), 3000);
+
+    for (auto* anim : toast.findChildren<QPropertyAnimation*>()) {
+        if (anim->state() == QAbstractAnimation::Running) {
+            EXPECT_EQ(anim->duration(), 220);
+            anim->setCurrentTime(220);
+        }
+    }
+    EXPECT_EQ(toast.y(), 18);
+    EXPECT_DOUBLE_EQ(toast.opacity_effect()->opacity(), 1.0);
+
+    toast.hide_with_animation();
+    EXPECT_FALSE(toast.hide_timer()->isActive());
+    for (auto* anim : toast.findChildren<QPropertyAnimation*>()) {
+        if (anim->state() == QAbstractAnimation::Running) {
+            EXPECT_EQ(anim->duration(), 200);
+            anim->setCurrentTime(200);
+        }
+    }
+    EXPECT_FALSE(toast.isVisible());
+    EXPECT_EQ(toast.y(), 10);
+}
+
+} // namespace
+} // namespace lumivane::detail
