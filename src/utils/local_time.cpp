@@ -37,10 +37,8 @@ std::int32_t local_offset_at(const DateTime& instant) {
     if (localtime_s(&tm, &t) != 0) {
         return 0;
     }
-    std::tm utc{};
-    gmtime_s(&utc, &t);
-    utc.tm_isdst = tm.tm_isdst;
-    return static_cast<std::int32_t>(std::difftime(std::mktime(&tm), std::mktime(&utc)));
+    // The local clock reading taken as UTC, minus the instant, is the offset in force.
+    return static_cast<std::int32_t>(_mkgmtime(&tm) - t);
 #else
     if (localtime_r(&t, &tm) == nullptr) {
         return 0;
