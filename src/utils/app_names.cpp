@@ -154,7 +154,9 @@ bool ends_with_exe(std::string_view text) {
     return tail == ".exe";
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 bool is_host_name(std::string_view key) {
     return std::find(INTERPRETER_HOST_NAMES.begin(), INTERPRETER_HOST_NAMES.end(), key) != INTERPRETER_HOST_NAMES.end();

@@ -117,9 +117,8 @@ std::string letters_and_digits(std::string_view text) {
 }
 
 std::size_t char_count(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void add_token(std::vector<std::string>& tokens, std::string token) {
@@ -148,7 +147,9 @@ std::vector<std::string> words_of(std::string_view text) {
     return words;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 // Whether `title` ends with `separator` followed by `token`.
 bool ends_with_after(std::string_view title, std::string_view separator, std::string_view token) {
@@ -316,7 +317,9 @@ void SettingsManager::set(std::string_view key, SettingsValue value) {
     save();
 }
 
-SettingsValue SettingsManager::get_excluded_applications() const { return m_config.excluded_applications; }
+SettingsValue SettingsManager::get_excluded_applications() const {
+    return m_config.excluded_applications;
+}
 
 void SettingsManager::add_excluded_application(std::string_view app_name) {
     std::string name = unicode::trim(app_name);
@@ -470,7 +473,9 @@ SettingsManager::PauseState SettingsManager::current_pause() {
     return {};
 }
 
-bool SettingsManager::is_tracking_paused() { return current_pause().kind != PauseKind::Running; }
+bool SettingsManager::is_tracking_paused() {
+    return current_pause().kind != PauseKind::Running;
+}
 
 std::optional<double> SettingsManager::get_pause_remaining_seconds() {
     const PauseState pause = current_pause();

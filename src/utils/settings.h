@@ -32,9 +32,9 @@ struct SettingsConfig {
     SettingsValue auto_backup_daily = false;
 
     static constexpr std::array<std::string_view, 9> KEYS = {
-        "start_minimized",  "desktop_notifications", "minimize_to_tray", "tracking_interval_seconds",
-        "excluded_applications", "paused_until",     "enable_debug_logging", "show_dev_info",
-        "auto_backup_daily",
+        "start_minimized",           "desktop_notifications", "minimize_to_tray",
+        "tracking_interval_seconds", "excluded_applications", "paused_until",
+        "enable_debug_logging",      "show_dev_info",         "auto_backup_daily",
     };
 
     // The field of a key; nullptr for a key the record lacks.

@@ -12,7 +12,9 @@ namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(LUMIVANE_TEST_DATA_DIR) / "desktop_entries";
 
-DesktopIndex fixture_index() { return build_desktop_index({kFixtures / "first", kFixtures / "second"}); }
+DesktopIndex fixture_index() {
+    return build_desktop_index({kFixtures / "first", kFixtures / "second"});
+}
 
 TEST(AppNameMap, HoldsEachCaseFoldedKeyOnce) {
     std::set<std::string_view> keys;

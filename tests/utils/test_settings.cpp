@@ -30,7 +30,8 @@ DateTime at(int hour, int minute, int second, int micros = 0) {
 class SettingsTest : public ::testing::Test {
 protected:
     SettingsManager make() {
-        return SettingsManager(m_path, [this] { return m_now; }, plain_name);
+        return SettingsManager(
+            m_path, [this] { return m_now; }, plain_name);
     }
     // Writes the file and moves its modification time on, so the next load sees a change.
     void write_settings(std::string_view content) {
@@ -292,8 +293,8 @@ TEST_F(SettingsTest, PauseValuesThatAreNotTimes) {
         const char* value;
         bool rewritten;
     } cases[] = {
-        {"false", false}, {"0", false}, {"\"\"", false}, {"[]", false},
-        {"5", true},      {"\"soon\"", true}, {"true", true}, {"[1]", true},
+        {"false", false}, {"0", false},       {"\"\"", false}, {"[]", false},
+        {"5", true},      {"\"soon\"", true}, {"true", true},  {"[1]", true},
     };
     for (const auto& c : cases) {
         const std::string content = std::string(R"({"paused_until": )") + c.value + "}";
