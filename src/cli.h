@@ -1,8 +1,35 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace lumivane {
 
-// The daemon's command line; returns the process exit code.
+// The daemon's options as given on its command line.
+struct CliOptions {
+    double interval = 3.0;
+    double timeout = 10.0;
+    std::optional<std::filesystem::path> state_file;
+    std::optional<std::filesystem::path> database;
+};
+
+// The outcome of reading the command line: options to run with, or an exit code with the
+// text to print (the help on standard output, or a usage message on standard error).
+struct ParsedCommandLine {
+    std::optional<CliOptions> options;
+    int exit_code = 0;
+    std::string out;
+    std::string err;
+};
+
+// `args` are the arguments after the program name. Behaves as common argument parsers
+// do: long options may be abbreviated while unambiguous, "--name=value" and "--name value"
+// both work, and anything it cannot read ends with a usage message and exit code 2.
+ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The program `lumivane`; returns the process exit code.
 int cli_main(int argc, char** argv);
 
 } // namespace lumivane

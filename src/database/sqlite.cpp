@@ -141,7 +141,9 @@ std::int64_t SQLiteSessionStore::start_session(std::string_view app_name, std::s
     try {
         m_insert.run();
     } catch (const sqlite::Error& e) {
-        if (e.is_constraint()) {
+        // The single-open index refuses a second open row; other constraint failures
+        // (a trigger, a check) keep their own message.
+        if (e.is_constraint() && active_session_exists()) {
             throw std::runtime_error(kSessionAlreadyActiveMessage);
         }
         throw;

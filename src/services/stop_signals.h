@@ -1,0 +1,11 @@
+#pragma once
+
+#include <atomic>
+
+namespace lumivane {
+
+// Makes the interrupt, the service manager's stop (terminate) and a hang-up only set `flag`,
+// so the loop ends as after an interrupt and closes the open session.
+void install_stop_signal_handlers(std::atomic<bool>& flag);
+
+} // namespace lumivane

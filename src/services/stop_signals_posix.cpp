@@ -1,0 +1,32 @@
+#include "services/stop_signals.h"
+
+#include <csignal>
+
+#include <signal.h>
+
+namespace lumivane {
+namespace {
+
+std::atomic<bool>* g_stop_flag = nullptr;
+
+extern "C" void set_stop_flag(int) {
+    if (g_stop_flag != nullptr) {
+        g_stop_flag->store(true);
+    }
+}
+
+} // namespace
+
+void install_stop_signal_handlers(std::atomic<bool>& flag) {
+    static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+    g_stop_flag = &flag;
+    struct sigaction action {};
+    action.sa_handler = set_stop_flag;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+} // namespace lumivane

@@ -1,0 +1,149 @@
+#include "services/tracking_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "database/sqlite.h"
+#include "tracker/session_tracker.h"
+#include "utils/lock.h"
+#include "utils/logging.h"
+#include "utils/paths.h"
+#include "utils/settings.h"
+#include "window_state.h"
+
+namespace lumivane {
+namespace detail {
+
+void sleep_seconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+void sleep_in_slices(double interval_sec, const std::atomic<bool>* stop_flag,
+                     const std::function<void(double)>& sleep) {
+    const double slice = std::min(0.2, interval_sec);
+    double remaining = interval_sec;
+    while (remaining > 0 && !(stop_flag != nullptr && stop_flag->load())) {
+        sleep(slice);
+        remaining -= slice;
+    }
+}
+
+} // namespace detail
+
+namespace {
+
+constexpr int kLockRetries = 5;
+constexpr double kLockRetryPause = 0.1;
+
+// The dashboard learns whether a daemon runs by taking this lock and releasing it at once,
+// which holds it for well under a millisecond; a daemon holds it for its whole life. So a
+// lock found held is tried again a few times over half a second before we conclude that
+// another daemon runs: a starting daemon never gives up because of a probe.
+bool acquire_daemon_lock(LumivaneInstanceLock& lock, const std::function<void(double)>& sleep) {
+    if (lock.acquire()) {
+        return true;
+    }
+    for (int attempt = 0; attempt < kLockRetries; ++attempt) {
+        sleep(kLockRetryPause);
+        if (lock.acquire()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs every step even when an earlier one failed, then rethrows the first failure.
+class Finally {
+public:
+    template <typename F>
+    void run(F&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!m_first) {
+                m_first = std::current_exception();
+            }
+        }
+    }
+    void rethrow() {
+        if (m_first) {
+            std::rethrow_exception(m_first);
+        }
+    }
+
+private:
+    std::exception_ptr m_first;
+};
+
+} // namespace
+
+void run_tracking_service(double interval_sec, const std::optional<std::filesystem::path>& state_path,
+                          const std::filesystem::path& database_path, const std::atomic<bool>* stop_flag,
+                          double timeout_sec, WindowStateProvider* provider, const TrackingServiceHooks& hooks) {
+    if (!(interval_sec > 0)) {
+        throw std::invalid_argument("interval_sec must be positive");
+    }
+    const auto sleep = hooks.sleep ? hooks.sleep : std::function<void(double)>(detail::sleep_seconds);
+    const Clock clock = hooks.clock ? hooks.clock : system_clock();
+
+    std::unique_ptr<WindowStateProvider> own_provider;
+    if (provider == nullptr) {
+        own_provider = get_default_provider(state_path);
+        provider = own_provider.get();
+    }
+
+    LumivaneInstanceLock lock(default_lock_path());
+    if (!acquire_daemon_lock(lock, sleep)) {
+        throw LumivaneAlreadyRunningError();
+    }
+
+    SQLiteSessionStore store(database_path);
+    store.initialize();
+    const int recovered = store.recover_open_sessions(clock());
+    if (recovered > 0) {
+        log_warning("Detected stale session gap from previous run");
+        log_info("Recovered " + std::to_string(recovered) + " stale " + (recovered == 1 ? "session" : "sessions") +
+                 " safely");
+        log_info("Database updated");
+    }
+
+    SettingsManager& settings = hooks.settings != nullptr ? *hooks.settings : settings_manager();
+    SessionTracker tracker(store, timeout_sec, settings, clock);
+    std::optional<std::string> last_input_error;
+
+    Finally cleanup;
+    cleanup.run([&] {
+        while (!(stop_flag != nullptr && stop_flag->load())) {
+            const WindowStateReadResult result = provider->get_window_state();
+            try {
+                if (result.state) {
+                    tracker.process_window_state(*result.state);
+                } else {
+                    tracker.process_idle_tick();
+                }
+            } catch (const std::exception& e) {
+                log_error(std::string("Tracking error: ") + e.what());
+            }
+            if (!result.state) {
+                const std::string error = result.error.value_or("No valid window state available");
+                if (error != last_input_error) {
+                    log_warning(error);
+                    last_input_error = error;
+                }
+            } else if (last_input_error) {
+                log_info("Window state input recovered");
+                last_input_error.reset();
+            }
+            detail::sleep_in_slices(interval_sec, stop_flag, sleep);
+        }
+    });
+    cleanup.run([&] { tracker.close_active_session(); });
+    cleanup.run([&] { store.close(); });
+    cleanup.run([&] { lock.release(); });
+    cleanup.rethrow();
+}
+
+} // namespace lumivane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "database/session_store.h"
+#include "models/session.h"
+#include "models/window_state.h"
+#include "utils/time.h"
+
+namespace lumivane {
+
+class SettingsManager;
+
+// The daemon's state machine: turns samples into sessions (one application with one
+// window title each), at most one open at a time. Errors of the store and the settings
+// reach the caller; the in-memory state then stays as it was before the failed write.
+class SessionTracker {
+public:
+    // Asks the process's settings manager for pause and exclusion.
+    explicit SessionTracker(SessionStore& store, double timeout_seconds = 10.0);
+    SessionTracker(SessionStore& store, double timeout_seconds, SettingsManager& settings,
+                   Clock clock = system_clock());
+
+    void process_window_state(const WindowState& state);
+    void process_idle_tick();
+    void close_active_session();
+
+    const std::optional<ActiveSession>& active_session() const { return m_active; }
+    double timeout_seconds() const { return m_timeout_seconds; }
+
+private:
+    DateTime event_time(const WindowState& state, const DateTime& now) const;
+    bool older_than_timeout(const DateTime& from, const DateTime& to) const;
+    void start_session(const std::string& app_name, const std::string& window_title, const DateTime& at);
+    void end_session(const DateTime& at);
+    void end_idle_session();
+
+    SessionStore& m_store;
+    double m_timeout_seconds;
+    SettingsManager* m_settings; // null: the process's manager, asked anew each time
+    Clock m_clock;
+    std::optional<ActiveSession> m_active;
+};
+
+} // namespace lumivane

@@ -1,0 +1,352 @@
+// Runs the built `lumivane` in a temporary data folder with a window-state file written here.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "database/sqlite_db.h"
+#include "support/temp_dir.h"
+#include "utils/time.h"
+
+extern char** environ;
+
+namespace lumivane {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+const fs::path kDaemon = fs::path(LUMIVANE_BINARY_DIR) / "lumivane";
+
+// Polls until `done` holds; false after `limit`.
+bool eventually(const std::function<bool()>& done, double limit = 5.0) {
+    const auto end = steady_clock::now() + std::chrono::duration<double>(limit);
+    while (steady_clock::now() < end) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+class Daemon {
+public:
+    Daemon(const test::TempDir& dir, std::vector<std::string> args, const std::string& name = "daemon")
+        : m_out(dir / (name + ".out")), m_err(dir / (name + ".err")) {
+        std::vector<std::string> env = {"XDG_DATA_HOME=" + dir.path().string()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) {
+                env.emplace_back(*e);
+            }
+        }
+        args.insert(args.begin(), kDaemon.string());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        for (auto& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&m_pid, kDaemon.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Daemon() {
+        if (running()) {
+            ::kill(m_pid, SIGKILL);
+            wait(5);
+        }
+    }
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
+    bool running() const { return m_pid > 0 && !m_exit_code; }
+    void signal(int number) const { ::kill(m_pid, number); }
+    // The exit code (128 + n for a signal), or none while it still runs after `limit`.
+    std::optional<int> wait(double limit = 5.0) {
+        eventually(
+            [&] {
+                int status = 0;
+                if (m_exit_code || ::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+                    return m_exit_code.has_value();
+                }
+                m_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return true;
+            },
+            limit);
+        return m_exit_code;
+    }
+    std::string out() const { return test::read_file(m_out); }
+    std::string err() const { return test::read_file(m_err); }
+
+private:
+    fs::path m_out, m_err;
+    pid_t m_pid = -1;
+    std::optional<int> m_exit_code;
+};
+
+struct Row {
+    std::string app, title, start;
+    std::optional<std::string> end;
+    std::optional<std::string> heartbeat;
+};
+
+class DaemonProcessTest : public ::testing::Test {
+protected:
+    fs::path data() const { return m_dir / "lumivane"; }
+    fs::path db() const { return data() / "lumivane.db"; }
+
+    void write_state(const std::string& app, const std::string& title, std::optional<DateTime> at = now_utc()) {
+        std::string json = R"({"app": ")" + app + R"(", "title": ")" + title + "\"";
+        if (at) {
+            json += R"(, "timestamp": ")" + to_storage_timestamp(*at) + "\"";
+        }
+        // Replaced in one step, as the extension does, so no read meets half a file.
+        test::write_file(data() / "state.tmp", json + "}");
+        fs::rename(data() / "state.tmp", data() / "current_window.json");
+    }
+    void write_settings(const std::string& json) {
+        test::write_file(data() / "settings.tmp", json);
+        fs::rename(data() / "settings.tmp", data() / "settings.json");
+    }
+
+    std::vector<Row> rows() const {
+        std::vector<Row> out;
+        if (!fs::exists(db())) {
+            return out;
+        }
+        try {
+            sqlite::Connection conn(db(), sqlite::Connection::Mode::ReadOnly);
+            conn.busy_timeout(1000);
+            auto s = conn.prepare(
+                "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions ORDER BY id");
+            while (s.step()) {
+                out.push_back({s.column_text(0), s.column_text(1), s.column_text(2), s.column_text_opt(3),
+                               s.column_text_opt(4)});
+            }
+        } catch (const sqlite::Error&) {
+            // Not created yet.
+        }
+        return out;
+    }
+    bool open_row_of(const std::string& app, const std::string& title) const {
+        const auto r = rows();
+        return !r.empty() && r.back().app == app && r.back().title == title && !r.back().end;
+    }
+
+    // Short interval and time-out keep the tests fast.
+    std::vector<std::string> fast(std::vector<std::string> more = {}) const {
+        std::vector<std::string> args = {"--interval", "0.05", "--timeout", "0.5"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    test::TempDir m_dir;
+};
+
+TEST_F(DaemonProcessTest, SwitchingApplicationAndTitle) {
+    fs::create_directories(data());
+    write_state("code", "a.cpp");
+    Daemon d(m_dir, fast());
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "a.cpp"); })) << d.err();
+    write_state("code", "b.cpp");
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "b.cpp"); })) << d.err();
+    write_state("firefox", "b.cpp");
+    ASSERT_TRUE(eventually([&] { return open_row_of("firefox", "b.cpp"); })) << d.err();
+    d.signal(SIGINT);
+    ASSERT_EQ(d.wait(), 0) << d.err();
+
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        ASSERT_TRUE(r[i].end);
+        EXPECT_EQ(r[i].heartbeat, r[i].end);
+        if (i > 0) {
+            EXPECT_EQ(r[i].start, *r[i - 1].end); // a change ends one and starts the next at once
+        }
+    }
+    EXPECT_NE(d.out().find("[Lumivane] active app changed\n"), std::string::npos);
+}
+
+TEST_F(DaemonProcessTest, StaleSampleStartsNothingAndFrozenFileEndsTheSession) {
+    fs::create_directories(data());
+    write_state("code", "old", now_utc().plus_seconds(-60));
+    Daemon d(m_dir, fast());
+    ASSERT_TRUE(eventually([&] { return fs::exists(db()) && d.out().empty() && d.err().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(rows().empty());
+
+    const DateTime frozen = now_utc();
+    write_state("code", "frozen", frozen);
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "frozen"); })) << d.err();
+    // The stamp never moves on: once it is older than the time-out the session ends at it.
+    ASSERT_TRUE(eventually([&] {
+        const auto r = rows();
+        return r.size() == 1 && r[0].end;
+    })) << d.err();
+    EXPECT_EQ(rows()[0].end, to_storage_timestamp(frozen));
+    EXPECT_NE(d.out().find("[Lumivane] tracker idle\n"), std::string::npos);
+    d.signal(SIGTERM);
+    EXPECT_EQ(d.wait(), 0);
+}
+
+TEST_F(DaemonProcessTest, IndefinitePauseAndTimedPauseThatRunsOut) {
+    fs::create_directories(data());
+    write_settings(R"({"paused_until": "indefinite"})");
+    write_state("code", "x", std::nullopt);
+    Daemon d(m_dir, fast());
+    ASSERT_TRUE(eventually([&] { return fs::exists(db()); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(rows().empty());
+
+    // A pause that ends in a second: tracking comes back by itself and the pause is cleared.
+    const auto until = now_utc().plus_seconds(1.0);
+    write_settings(R"({"paused_until": ")" + to_storage_timestamp(until).substr(0, 19) + R"(+00:00"})");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(rows().empty());
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); })) << d.err();
+    EXPECT_GE(*parse_timestamp(rows()[0].start), until.plus_seconds(-1.0));
+    EXPECT_NE(test::read_file(data() / "settings.json").find("\"paused_until\": null"), std::string::npos);
+
+    write_settings(R"({"paused_until": "indefinite"})");
+    ASSERT_TRUE(eventually([&] { return rows().size() == 1 && rows()[0].end; })) << d.err();
+    EXPECT_NE(d.out().find("[Lumivane] Tracking is paused; ending active session immediately\n"), std::string::npos);
+    d.signal(SIGINT);
+    EXPECT_EQ(d.wait(), 0);
+}
+
+TEST_F(DaemonProcessTest, ExcludedApplicationIsNotRecorded) {
+    fs::create_directories(data());
+    write_settings(R"({"excluded_applications": ["Slack"]})");
+    write_state("slack", "general", std::nullopt);
+    Daemon d(m_dir, fast());
+    ASSERT_TRUE(eventually([&] { return fs::exists(db()); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(rows().empty());
+    write_state("code", "x", std::nullopt);
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); }));
+    write_state("Slack", "general", std::nullopt);
+    ASSERT_TRUE(eventually([&] { return rows().size() == 1 && rows()[0].end; }));
+    EXPECT_NE(d.out().find("[Lumivane] Active app switched to excluded app 'Slack'; ending active session immediately"),
+              std::string::npos);
+    d.signal(SIGINT);
+    EXPECT_EQ(d.wait(), 0);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(DaemonProcessTest, SecondInstanceExitsThreeAndLeavesTheFirstAlone) {
+    fs::create_directories(data());
+    write_state("code", "x", std::nullopt);
+    Daemon first(m_dir, fast());
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); }));
+    Daemon second(m_dir, fast({"--database", (m_dir / "other.db").string()}), "second");
+    EXPECT_EQ(second.wait(), 3);
+    EXPECT_EQ(second.err(),
+              "[Lumivane] Lumivane tracker is already running. No second tracker instance was started.\n");
+    EXPECT_FALSE(fs::exists(m_dir / "other.db"));
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(open_row_of("code", "x"));
+    first.signal(SIGINT);
+    EXPECT_EQ(first.wait(), 0);
+}
+
+TEST_F(DaemonProcessTest, RowLeftOpenBySigkillIsRecoveredAtItsLastHeartbeat) {
+    fs::create_directories(data());
+    write_state("code", "x", std::nullopt);
+    {
+        Daemon d(m_dir, fast());
+        ASSERT_TRUE(eventually([&] {
+            const auto r = rows();
+            return r.size() == 1 && r[0].heartbeat != r[0].start;
+        }));
+        d.signal(SIGKILL);
+        ASSERT_EQ(d.wait(), 128 + SIGKILL);
+    }
+    const Row left = rows().at(0);
+    ASSERT_FALSE(left.end);
+    write_state("firefox", "y", std::nullopt);
+    Daemon d(m_dir, fast(), "again");
+    ASSERT_TRUE(eventually([&] { return open_row_of("firefox", "y"); }));
+    EXPECT_EQ(rows()[0].end, left.heartbeat);
+    EXPECT_NE(d.err().find("[Lumivane] Warning: Detected stale session gap from previous run\n"), std::string::npos);
+    EXPECT_NE(d.out().find("[Lumivane] Recovered 1 stale session safely\n[Lumivane] Database updated\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(data() / "backups" / "lumivane_auto_backup.db"));
+    d.signal(SIGINT);
+    EXPECT_EQ(d.wait(), 0);
+}
+
+TEST_F(DaemonProcessTest, CommandLineErrors) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--interval", "abc"}, "lumivane: error: argument --interval: invalid float value: 'abc'\n"},
+        {{"--bogus"}, "lumivane: error: unrecognized arguments: --bogus\n"},
+        {{"--interval", "nan"}, "interval must be positive\n"},
+        {{"--interval", "3", "--timeout", "-2"}, "timeout must be positive\n"},
+    };
+    for (const auto& [args, tail] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Daemon d(m_dir, args);
+        EXPECT_EQ(d.wait(), 2);
+        EXPECT_TRUE(d.err().ends_with(tail)) << d.err();
+        if (tail.starts_with("lumivane:")) {
+            EXPECT_TRUE(d.err().starts_with("usage: lumivane [-h]")) << d.err();
+        }
+        EXPECT_FALSE(fs::exists(data() / "lumivane.lock")); // nothing was started
+    }
+    Daemon help(m_dir, {"--help"});
+    EXPECT_EQ(help.wait(), 0);
+    EXPECT_TRUE(help.out().starts_with("usage: lumivane [-h]"));
+}
+
+TEST_F(DaemonProcessTest, DatabaseThatIsNotSQLiteExitsOneWithItsError) {
+    fs::create_directories(data());
+    test::write_file(db(), std::string(4096, 'x'));
+    Daemon d(m_dir, fast());
+    EXPECT_EQ(d.wait(), 1);
+    EXPECT_NE(d.err().find("file is not a database"), std::string::npos) << d.err();
+}
+
+TEST_F(DaemonProcessTest, StopSignalsDuringTheSleepAreSeenWithinAFifthOfASecond) {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        test::TempDir dir;
+        fs::create_directories(dir / "lumivane");
+        test::write_file(dir / "lumivane" / "current_window.json", R"({"app": "code", "title": "x"})");
+        Daemon d(dir, {"--interval", "30"});
+        ASSERT_TRUE(eventually([&] { return d.out().find("Database updated") != std::string::npos; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // well inside the 30 s sleep
+        const DateTime sent = now_utc();
+        const auto start = steady_clock::now();
+        d.signal(number);
+        ASSERT_EQ(d.wait(), 0) << d.err();
+        const double seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
+        // One slice is 0.2 s; the rest is closing the row and the process ending.
+        EXPECT_LT(seconds, 0.2 + 0.15) << "stopped after " << seconds << " s";
+        sqlite::Connection conn(dir / "lumivane" / "lumivane.db");
+        auto s = conn.prepare("SELECT end_time FROM app_sessions");
+        ASSERT_TRUE(s.step());
+        const auto end = parse_timestamp(s.column_text(0));
+        ASSERT_TRUE(end);
+        EXPECT_LT(std::abs(seconds_between(sent, *end)), 0.25);
+    }
+}
+
+} // namespace
+} // namespace lumivane

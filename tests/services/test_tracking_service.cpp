@@ -1,0 +1,266 @@
+#include "services/tracking_service.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+#include <vector>
+
+#include "database/sqlite.h"
+#include "support/temp_dir.h"
+#include "utils/lock.h"
+#include "utils/paths.h"
+#include "utils/settings.h"
+#include "window_state.h"
+
+namespace lumivane {
+namespace {
+
+TEST(SleepInSlicesTest, SlicesOfAtMostAFifthOfASecond) {
+    struct Case {
+        double interval;
+        std::vector<double> slices;
+    } cases[] = {
+        {0.5, {0.2, 0.2, 0.2}},
+        {0.1, {0.1}},
+        {0.2, {0.2}},
+        {3.0, std::vector<double>(15, 0.2)},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> slept;
+        detail::sleep_in_slices(c.interval, nullptr, [&](double s) { slept.push_back(s); });
+        EXPECT_EQ(slept, c.slices) << c.interval;
+    }
+}
+
+TEST(SleepInSlicesTest, StopsAtTheSliceAfterTheFlag) {
+    std::atomic<bool> stop{false};
+    int slices = 0;
+    detail::sleep_in_slices(3.0, &stop, [&](double) {
+        if (++slices == 2) {
+            stop = true;
+        }
+    });
+    EXPECT_EQ(slices, 2);
+    stop = true;
+    slices = 0;
+    detail::sleep_in_slices(3.0, &stop, [&](double) { ++slices; });
+    EXPECT_EQ(slices, 0);
+}
+
+// Gives scripted results; once they run out, sets the stop flag and gives the last again.
+class ScriptedProvider : public WindowStateProvider {
+public:
+    ScriptedProvider(std::deque<WindowStateReadResult> script, std::atomic<bool>& stop)
+        : m_script(std::move(script)), m_stop(stop) {}
+    WindowStateReadResult get_window_state() override {
+        ++calls;
+        if (on_call) {
+            on_call(calls);
+        }
+        WindowStateReadResult r = m_script.front();
+        if (m_script.size() > 1) {
+            m_script.pop_front();
+        } else {
+            m_stop = true;
+        }
+        return r;
+    }
+    int calls = 0;
+    std::function<void(int)> on_call;
+
+private:
+    std::deque<WindowStateReadResult> m_script;
+    std::atomic<bool>& m_stop;
+};
+
+WindowStateReadResult state(const char* app) { return WindowStateReadResult::of({app, "t", ""}); }
+WindowStateReadResult error(const char* text) { return WindowStateReadResult::failure(text); }
+WindowStateReadResult no_text() { return {}; }
+
+const DateTime kT0 = *parse_timestamp("2024-05-01T10:00:00Z");
+
+class ServiceTest : public ::testing::Test {
+protected:
+    ServiceTest()
+        : m_xdg("XDG_DATA_HOME", m_dir.path().c_str()), m_now(std::make_shared<DateTime>(kT0)),
+          m_settings(m_dir / "settings.json", clock()) {}
+
+    Clock clock() const {
+        return [now = m_now] { return *now; };
+    }
+    // Sleeping moves the fake clock on.
+    TrackingServiceHooks hooks() {
+        return {[this](double s) {
+                    *m_now = m_now->plus_seconds(s);
+                    slept += s;
+                },
+                clock(), &m_settings};
+    }
+    std::filesystem::path db() const { return m_dir / "lumivane.db"; }
+
+    // Runs the loop and returns its log lines (standard output then standard error).
+    std::pair<std::string, std::string> run(ScriptedProvider& provider, double interval = 3.0) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        try {
+            run_tracking_service(interval, std::nullopt, db(), &stop, 10.0, &provider, hooks());
+        } catch (...) {
+            ::testing::internal::GetCapturedStdout();
+            ::testing::internal::GetCapturedStderr();
+            throw;
+        }
+        std::string out = ::testing::internal::GetCapturedStdout();
+        return {out, ::testing::internal::GetCapturedStderr()};
+    }
+
+    test::TempDir m_dir;
+    test::ScopedEnv m_xdg;
+    std::shared_ptr<DateTime> m_now;
+    SettingsManager m_settings;
+    std::atomic<bool> stop{false};
+    double slept = 0;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(ServiceTest, IntervalMustBePositive) {
+    ScriptedProvider provider({state("code")}, stop);
+    for (double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        try {
+            run_tracking_service(bad, std::nullopt, db(), &stop, 10.0, &provider, hooks());
+            ADD_FAILURE() << bad;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "interval_sec must be positive");
+        }
+    }
+    EXPECT_EQ(provider.calls, 0);
+}
+
+TEST_F(ServiceTest, StopBeforeFirstSampleTakesNoneAndReleasesEverything) {
+    ScriptedProvider provider({state("code")}, stop);
+    stop = true;
+    run(provider);
+    EXPECT_EQ(provider.calls, 0);
+    LumivaneInstanceLock lock(default_lock_path());
+    EXPECT_TRUE(lock.acquire());
+    SQLiteSessionStore store(db());
+    store.initialize();
+    EXPECT_FALSE(store.active_session_exists());
+}
+
+TEST_F(ServiceTest, SessionIsClosedWhenTheLoopEnds) {
+    ScriptedProvider provider({state("code"), state("code"), state("code")}, stop);
+    run(provider);
+    sqlite::Connection conn(db());
+    auto s = conn.prepare("SELECT start_time, end_time, duration_seconds FROM app_sessions");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.column_text(0), "2024-05-01T10:00:00Z");
+    // Three samples, three sleeps of 3 s (the last one cut short by nothing: the flag is set
+    // by the third sample, so its sleep is skipped).
+    EXPECT_EQ(s.column_text(1), to_storage_timestamp(kT0.plus_seconds(slept)));
+    EXPECT_FALSE(s.step());
+}
+
+TEST_F(ServiceTest, InputErrorsAreReportedOncePerChange) {
+    std::deque<WindowStateReadResult> script(10, error("Window state file not available: x"));
+    script.push_back(state("code"));
+    script.push_back(error("Window state file not available: x"));
+    script.push_back(no_text());
+    script.push_back(no_text());
+    ScriptedProvider provider(script, stop);
+    const auto [out, err] = run(provider);
+    EXPECT_EQ(occurrences(err, "[Lumivane] Warning: Window state file not available: x\n"), 2u) << err;
+    EXPECT_EQ(occurrences(out, "[Lumivane] Window state input recovered\n"), 1u) << out;
+    EXPECT_EQ(occurrences(err, "[Lumivane] Warning: No valid window state available\n"), 1u) << err;
+    EXPECT_LT(err.find("not available"), err.rfind("not available"));
+}
+
+TEST_F(ServiceTest, RecoveredRowsAreCounted) {
+    for (int open_rows : {1, 2}) {
+        SCOPED_TRACE(open_rows);
+        std::filesystem::remove(db());
+        {
+            sqlite::Connection conn(db());
+            conn.exec("CREATE TABLE app_sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, app_name TEXT NOT NULL, "
+                      "window_title TEXT, start_time TEXT NOT NULL, end_time TEXT, duration_seconds INTEGER, "
+                      "last_heartbeat_time TEXT)");
+            for (int i = 0; i < open_rows; ++i) {
+                conn.exec("INSERT INTO app_sessions (app_name, start_time) VALUES ('a', '2024-05-01T09:00:00Z')");
+            }
+        }
+        stop = true;
+        ScriptedProvider provider({state("code")}, stop);
+        const auto [out, err] = run(provider);
+        EXPECT_NE(err.find("[Lumivane] Warning: Detected stale session gap from previous run\n"), std::string::npos);
+        const std::string line = open_rows == 1 ? "[Lumivane] Recovered 1 stale session safely\n"
+                                                : "[Lumivane] Recovered 2 stale sessions safely\n";
+        EXPECT_NE(out.find(line + "[Lumivane] Database updated\n"), std::string::npos) << out;
+        stop = false;
+    }
+}
+
+TEST_F(ServiceTest, ErrorWhileHandlingASampleIsLoggedAndTheLoopGoesOn) {
+    ScriptedProvider provider({state("code"), state("code"), state("code")}, stop);
+    provider.on_call = [this](int call) {
+        sqlite::Connection conn(db());
+        if (call == 1) {
+            conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON app_sessions BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        } else if (call == 2) {
+            conn.exec("DROP TRIGGER refuse");
+        }
+    };
+    const auto [out, err] = run(provider);
+    EXPECT_NE(err.find("[Lumivane] Error: Tracking error: refused\n"), std::string::npos) << err;
+    EXPECT_EQ(occurrences(out, "tracker resumed"), 2u) << out;
+}
+
+TEST_F(ServiceTest, LockHeldByAnotherDaemonRaisesAfterRetrying) {
+    LumivaneInstanceLock other(default_lock_path());
+    ASSERT_TRUE(other.acquire());
+    ScriptedProvider provider({state("code")}, stop);
+    try {
+        run(provider);
+        ADD_FAILURE() << "second daemon ran";
+    } catch (const LumivaneAlreadyRunningError& e) {
+        EXPECT_STREQ(e.what(), "Lumivane tracker is already running. No second tracker instance was started.");
+    }
+    EXPECT_DOUBLE_EQ(slept, 0.5);
+    EXPECT_EQ(provider.calls, 0);
+    EXPECT_FALSE(std::filesystem::exists(db()));
+}
+
+TEST_F(ServiceTest, LockHeldForAnInstantByAProbeDoesNotStopTheDaemon) {
+    auto probe = std::make_unique<LumivaneInstanceLock>(default_lock_path());
+    ASSERT_TRUE(probe->acquire());
+    stop = true;
+    ScriptedProvider provider({state("code")}, stop);
+    TrackingServiceHooks h = hooks();
+    int sleeps = 0;
+    h.sleep = [&](double) {
+        if (++sleeps == 2) {
+            probe.reset(); // the probe lets go
+        }
+    };
+    ::testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(run_tracking_service(3.0, std::nullopt, db(), &stop, 10.0, &provider, h));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sleeps, 2);
+    EXPECT_TRUE(std::filesystem::exists(db()));
+}
+
+TEST_F(ServiceTest, DatabaseThatCannotBeSetUpIsRaised) {
+    test::write_file(db(), std::string(4096, 'x'));
+    ScriptedProvider provider({state("code")}, stop);
+    EXPECT_THROW(run(provider), sqlite::Error);
+    EXPECT_EQ(provider.calls, 0);
+}
+
+} // namespace
+} // namespace lumivane

@@ -1,0 +1,432 @@
+#include "tracker/session_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "database/sqlite.h"
+#include "support/temp_dir.h"
+#include "utils/settings.h"
+
+namespace lumivane {
+namespace {
+
+const DateTime kT0 = *parse_timestamp("2024-05-01T10:00:00Z");
+
+DateTime at_seconds(double s) { return kT0.plus_seconds(s); }
+std::string stamp(double s) { return to_storage_timestamp(at_seconds(s)); }
+
+// A store that can be told to fail, over a real one on a temporary database.
+class FlakyStore : public SessionStore {
+public:
+    explicit FlakyStore(SQLiteSessionStore& real) : m_real(real) {}
+    bool fail_start = false, fail_heartbeat = false, fail_end = false;
+
+    std::int64_t start_session(std::string_view a, std::string_view t, std::string_view s) override {
+        if (fail_start) {
+            throw std::runtime_error("database is locked");
+        }
+        return m_real.start_session(a, t, s);
+    }
+    bool record_heartbeat(std::int64_t id, std::string_view t) override {
+        if (fail_heartbeat) {
+            throw std::runtime_error("database is locked");
+        }
+        return m_real.record_heartbeat(id, t);
+    }
+    bool end_session(std::int64_t id, std::string_view t, std::int64_t d) override {
+        if (fail_end) {
+            throw std::runtime_error("database is locked");
+        }
+        return m_real.end_session(id, t, d);
+    }
+
+private:
+    SQLiteSessionStore& m_real;
+};
+
+struct StoredRow {
+    std::string app;
+    std::string title;
+    std::string start;
+    std::optional<std::string> end; // none: still open
+    std::optional<std::int64_t> duration;
+    std::optional<std::string> heartbeat;
+    friend bool operator==(const StoredRow&, const StoredRow&) = default;
+};
+
+void PrintTo(const StoredRow& r, std::ostream* os) {
+    *os << "{" << r.app << ", " << r.title << ", " << r.start << " .. " << r.end.value_or("open") << ", "
+        << (r.duration ? std::to_string(*r.duration) : "-") << "s, hb " << r.heartbeat.value_or("null") << "}";
+}
+
+StoredRow open_row(const char* app, const char* title, double start, double heartbeat) {
+    return {app, title, stamp(start), std::nullopt, std::nullopt, stamp(heartbeat)};
+}
+StoredRow closed_row(const char* app, const char* title, double start, double end) {
+    return {app, title, stamp(start), stamp(end), static_cast<std::int64_t>(end - start), stamp(end)};
+}
+
+class TrackerFixture {
+public:
+    explicit TrackerFixture(double timeout = 10.0)
+        : m_now(std::make_shared<DateTime>(kT0)), m_store(m_dir / "lumivane.db"), m_flaky(m_store),
+          m_settings(m_dir / "settings.json", clock()), m_tracker(m_flaky, timeout, m_settings, clock()) {
+        m_store.initialize();
+    }
+
+    Clock clock() const {
+        return [now = m_now] { return *now; };
+    }
+    void set_time(double seconds) { *m_now = at_seconds(seconds); }
+
+    void sample(double now, const char* app, const char* title, std::optional<double> sample_time) {
+        set_time(now);
+        m_tracker.process_window_state({app, title, sample_time ? stamp(*sample_time) : std::string()});
+    }
+    void sample_text(double now, const char* app, const char* title, const std::string& stamp_text) {
+        set_time(now);
+        m_tracker.process_window_state({app, title, stamp_text});
+    }
+    void tick(double now) {
+        set_time(now);
+        m_tracker.process_idle_tick();
+    }
+    void close(double now) {
+        set_time(now);
+        m_tracker.close_active_session();
+    }
+
+    std::vector<StoredRow> rows() {
+        sqlite::Connection db(m_dir / "lumivane.db");
+        auto s = db.prepare("SELECT app_name, window_title, start_time, end_time, duration_seconds, "
+                            "last_heartbeat_time FROM app_sessions ORDER BY id");
+        std::vector<StoredRow> out;
+        while (s.step()) {
+            out.push_back({s.column_text(0), s.column_text(1), s.column_text(2), s.column_text_opt(3),
+                           s.is_null(4) ? std::nullopt : std::optional(s.column_int64(4)), s.column_text_opt(5)});
+        }
+        return out;
+    }
+    void delete_all_rows() { sqlite::Connection(m_dir / "lumivane.db").exec("DELETE FROM app_sessions"); }
+
+    SessionTracker& tracker() { return m_tracker; }
+    SettingsManager& settings() { return m_settings; }
+    FlakyStore& store() { return m_flaky; }
+
+private:
+    test::TempDir m_dir;
+    std::shared_ptr<DateTime> m_now;
+    SQLiteSessionStore m_store;
+    FlakyStore m_flaky;
+    SettingsManager m_settings;
+    SessionTracker m_tracker;
+};
+
+// --- Rules as scripted cases ---------------------------------------------------------
+
+struct Step {
+    enum Kind { Sample, NoStamp, Tick, Close, Pause, PauseMinutes, Resume, Exclude } kind;
+    double now;
+    const char* app = "";
+    const char* title = "";
+    double sample_time = 0; // Sample: the stamp; PauseMinutes: the minutes
+};
+
+Step sample(double now, const char* app, const char* title, double sample_time) {
+    return {Step::Sample, now, app, title, sample_time};
+}
+Step fresh(double now, const char* app, const char* title = "t") { return sample(now, app, title, now); }
+Step no_stamp(double now, const char* app, const char* title = "t") { return {Step::NoStamp, now, app, title}; }
+Step tick(double now) { return {Step::Tick, now}; }
+Step close_at(double now) { return {Step::Close, now}; }
+Step pause(double now) { return {Step::Pause, now}; }
+Step pause_minutes(double now, double minutes) { return {Step::PauseMinutes, now, "", "", minutes}; }
+Step resume(double now) { return {Step::Resume, now}; }
+Step exclude(const char* app) { return {Step::Exclude, 0, app}; }
+
+struct RuleCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<StoredRow> expected;
+    double timeout = 10.0;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+class TrackerRulesTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(TrackerRulesTest, RowsAfterSteps) {
+    const RuleCase& c = GetParam();
+    TrackerFixture f(c.timeout);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    for (const Step& s : c.steps) {
+        switch (s.kind) {
+        case Step::Sample:
+            f.sample(s.now, s.app, s.title, s.sample_time);
+            break;
+        case Step::NoStamp:
+            f.sample(s.now, s.app, s.title, std::nullopt);
+            break;
+        case Step::Tick:
+            f.tick(s.now);
+            break;
+        case Step::Close:
+            f.close(s.now);
+            break;
+        case Step::Pause:
+            f.set_time(s.now);
+            f.settings().pause_tracking();
+            break;
+        case Step::PauseMinutes:
+            f.set_time(s.now);
+            f.settings().pause_tracking(s.sample_time);
+            break;
+        case Step::Resume:
+            f.set_time(s.now);
+            f.settings().resume_tracking();
+            break;
+        case Step::Exclude:
+            f.settings().add_excluded_application(s.app);
+            break;
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.rows(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TrackerRulesTest,
+    ::testing::Values(
+        RuleCase{"heartbeats_extend_one_row", {fresh(0, "code"), fresh(3, "code"), fresh(6, "code")},
+                 {open_row("code", "t", 0, 6)}},
+        RuleCase{"app_change_ends_and_starts_at_same_instant",
+                 {fresh(0, "firefox"), fresh(40, "firefox"), fresh(42, "code")},
+                 {closed_row("firefox", "t", 0, 42), open_row("code", "t", 42, 42)},
+                 60},
+        RuleCase{"title_change_is_a_new_session",
+                 {fresh(0, "thunderbird", "Inbox"), fresh(3, "thunderbird", "Inbox (2)")},
+                 {closed_row("thunderbird", "Inbox", 0, 3), open_row("thunderbird", "Inbox (2)", 3, 3)}},
+        RuleCase{"case_of_identifier_counts",
+                 {fresh(0, "Firefox"), fresh(3, "firefox")},
+                 {closed_row("Firefox", "t", 0, 3), open_row("firefox", "t", 3, 3)}},
+        RuleCase{"identifier_and_title_trimmed_empty_is_unknown",
+                 {fresh(0, "  ", " Inbox "), fresh(3, "", "Inbox")},
+                 {open_row("Unknown", "Inbox", 0, 3)}},
+        RuleCase{"sample_10_9_seconds_old_still_extends",
+                 {fresh(0, "code"), fresh(5, "code"), sample(15.9, "code", "t", 5)},
+                 {open_row("code", "t", 0, 5)}},
+        RuleCase{"sample_11_seconds_old_is_stale_and_ends_at_heartbeat",
+                 {fresh(0, "code"), fresh(5, "code"), sample(16, "code", "t", 5)},
+                 {closed_row("code", "t", 0, 5)}},
+        RuleCase{"frozen_file_ends_session_at_its_stamp",
+                 {sample(0, "code", "t", 0), sample(3, "code", "t", 0), sample(9, "code", "t", 0),
+                  sample(11, "code", "t", 0)},
+                 {closed_row("code", "t", 0, 0)}},
+        RuleCase{"stale_first_sample_starts_nothing", {sample(20, "code", "t", 0)}, {}},
+        RuleCase{"sample_without_stamp_counts_now_and_never_goes_stale",
+                 {no_stamp(0, "code"), no_stamp(3, "code"), no_stamp(6, "code")},
+                 {open_row("code", "t", 0, 6)}},
+        RuleCase{"out_of_order_sample_counts_at_clock",
+                 {fresh(10, "code"), sample(12, "code", "t", 5)},
+                 {open_row("code", "t", 10, 12)}},
+        RuleCase{"stamp_ahead_of_clock_counts_at_clock_and_idle_still_fires",
+                 {sample(0, "code", "t", 100), fresh(3, "code"), tick(14)},
+                 {closed_row("code", "t", 0, 3)}},
+        RuleCase{"fresh_sample_after_gap_ends_at_heartbeat_and_starts_anew",
+                 {fresh(0, "code"), fresh(3, "code"), fresh(60, "code")},
+                 {closed_row("code", "t", 0, 3), open_row("code", "t", 60, 60)}},
+        RuleCase{"other_app_after_gap_does_not_extend_the_old_session",
+                 {fresh(0, "code"), fresh(3, "code"), fresh(60, "firefox")},
+                 {closed_row("code", "t", 0, 3), open_row("firefox", "t", 60, 60)}},
+        RuleCase{"idle_ticks_within_timeout_keep_session",
+                 {fresh(0, "code"), tick(3), tick(10.9)},
+                 {open_row("code", "t", 0, 0)}},
+        RuleCase{"idle_tick_beyond_timeout_ends_at_heartbeat",
+                 {fresh(0, "code"), fresh(3, "code"), tick(14)},
+                 {closed_row("code", "t", 0, 3)}},
+        RuleCase{"close_soon_after_heartbeat_ends_now",
+                 {fresh(0, "code"), fresh(3, "code"), close_at(7)},
+                 {closed_row("code", "t", 0, 7)}},
+        RuleCase{"close_long_after_heartbeat_ends_at_heartbeat",
+                 {fresh(0, "code"), fresh(3, "code"), close_at(63)},
+                 {closed_row("code", "t", 0, 3)}},
+        RuleCase{"pause_ends_at_sample_and_resume_starts_anew",
+                 {fresh(0, "code"), pause(2), fresh(3, "code"), fresh(6, "code"), tick(9), resume(10),
+                  fresh(12, "code")},
+                 {closed_row("code", "t", 0, 3), open_row("code", "t", 12, 12)}},
+        RuleCase{"pause_on_idle_tick_ends_at_heartbeat",
+                 {fresh(0, "code"), fresh(3, "code"), pause(4), tick(6)},
+                 {closed_row("code", "t", 0, 3)}},
+        RuleCase{"timed_pause_runs_out",
+                 {fresh(0, "code"), pause_minutes(1, 1), fresh(3, "code"), fresh(30, "code"), fresh(61.5, "code")},
+                 {closed_row("code", "t", 0, 3), open_row("code", "t", 61.5, 61.5)}},
+        RuleCase{"excluded_app_ends_session_and_is_not_recorded",
+                 {exclude("Slack"), fresh(0, "code"), fresh(3, "slack"), fresh(6, "slack"), fresh(9, "code")},
+                 {closed_row("code", "t", 0, 3), open_row("code", "t", 9, 9)}},
+        RuleCase{"empty_app_is_tested_for_exclusion_as_unknown",
+                 {exclude("Unknown"), fresh(0, ""), fresh(3, "code")},
+                 {open_row("code", "t", 3, 3)}}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+// --- Log lines -----------------------------------------------------------------------
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const auto end = text.find('\n', begin);
+        out.push_back(text.substr(begin, end - begin));
+        begin = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+TEST(TrackerLogTest, AppChangeWritesSevenInfoLines) {
+    TrackerFixture f(60);
+    f.sample(0, "firefox", "t", 0);
+    ::testing::internal::CaptureStdout();
+    f.sample(42, "code", "t", 42);
+    EXPECT_EQ(lines(::testing::internal::GetCapturedStdout()),
+              (std::vector<std::string>{"[Lumivane] active app changed", "[Lumivane] session ended",
+                                        "[Lumivane] Session ended: firefox (42s)", "[Lumivane] Database updated",
+                                        "[Lumivane] session started", "[Lumivane] Session started: code",
+                                        "[Lumivane] Database updated"}));
+}
+
+TEST(TrackerLogTest, LinesOfIdlePauseExclusionAndOutOfOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(TrackerFixture&)> act;
+        std::vector<std::string> out;
+        std::vector<std::string> err;
+    } cases[] = {
+        {"first_sample",
+         [](TrackerFixture& f) { f.sample(0, "code", "t", 0); },
+         {"[Lumivane] tracker resumed", "[Lumivane] session started", "[Lumivane] Session started: code",
+          "[Lumivane] Database updated"},
+         {}},
+        {"idle",
+         [](TrackerFixture& f) {
+             f.sample(0, "code", "t", 0);
+             ::testing::internal::GetCapturedStdout();
+             ::testing::internal::CaptureStdout();
+             f.tick(11);
+         },
+         {"[Lumivane] session ended", "[Lumivane] Session ended: code (0s)", "[Lumivane] Database updated",
+          "[Lumivane] tracker idle"},
+         {}},
+        {"pause_with_nothing_open_logs_nothing",
+         [](TrackerFixture& f) {
+             f.settings().pause_tracking();
+             f.sample(0, "code", "t", 0);
+             f.tick(3);
+         },
+         {},
+         {}},
+        {"pause_with_session",
+         [](TrackerFixture& f) {
+             f.sample(0, "code", "t", 0);
+             f.settings().pause_tracking();
+             ::testing::internal::GetCapturedStdout();
+             ::testing::internal::CaptureStdout();
+             f.sample(2, "code", "t", 2);
+         },
+         {"[Lumivane] Tracking is paused; ending active session immediately", "[Lumivane] session ended",
+          "[Lumivane] Session ended: code (2s)", "[Lumivane] Database updated"},
+         {}},
+        {"excluded",
+         [](TrackerFixture& f) {
+             f.settings().add_excluded_application("slack");
+             f.sample(0, "code", "t", 0);
+             ::testing::internal::GetCapturedStdout();
+             ::testing::internal::CaptureStdout();
+             f.sample(1, " slack ", "t", 1);
+         },
+         {"[Lumivane] Active app switched to excluded app 'slack'; ending active session immediately",
+          "[Lumivane] session ended", "[Lumivane] Session ended: code (1s)", "[Lumivane] Database updated"},
+         {}},
+        {"out_of_order_every_time",
+         [](TrackerFixture& f) {
+             f.sample(10, "code", "t", 10);
+             ::testing::internal::GetCapturedStdout();
+             ::testing::internal::CaptureStdout();
+             f.sample(12, "code", "t", 5);
+             f.sample(13, "code", "t", 5);
+         },
+         {},
+         {"[Lumivane] Warning: Received out-of-order window timestamp; using current clock for safety",
+          "[Lumivane] Warning: Received out-of-order window timestamp; using current clock for safety"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackerFixture f;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        c.act(f);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(::testing::internal::GetCapturedStdout()), c.out);
+        EXPECT_EQ(lines(err), c.err);
+    }
+}
+
+// --- Failures ------------------------------------------------------------------------
+
+class TrackerFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+    }
+    void TearDown() override {
+        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+    }
+    TrackerFixture f;
+};
+
+TEST_F(TrackerFailureTest, FailedStartLeavesNothingOpenAndNextSampleRetries) {
+    f.store().fail_start = true;
+    EXPECT_THROW(f.sample(0, "code", "t", 0), std::runtime_error);
+    EXPECT_FALSE(f.tracker().active_session());
+    f.store().fail_start = false;
+    f.sample(3, "code", "t", 3);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{open_row("code", "t", 3, 3)}));
+}
+
+TEST_F(TrackerFailureTest, FailedEndKeepsSessionOpenAndStartsNothing) {
+    f.sample(0, "code", "t", 0);
+    f.store().fail_end = true;
+    EXPECT_THROW(f.sample(3, "firefox", "t", 3), std::runtime_error);
+    ASSERT_TRUE(f.tracker().active_session());
+    EXPECT_EQ(f.tracker().active_session()->app_name, "code");
+    f.store().fail_end = false;
+    f.sample(6, "firefox", "t", 6);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 6), open_row("firefox", "t", 6, 6)}));
+}
+
+TEST_F(TrackerFailureTest, FailedHeartbeatKeepsLastHeartbeat) {
+    f.sample(0, "code", "t", 0);
+    f.store().fail_heartbeat = true;
+    EXPECT_THROW(f.sample(3, "code", "t", 3), std::runtime_error);
+    EXPECT_EQ(f.tracker().active_session()->last_heartbeat_at, at_seconds(0));
+}
+
+TEST_F(TrackerFailureTest, DeletedRowStartsNewSessionAtTheSample) {
+    f.sample(0, "code", "t", 0);
+    f.delete_all_rows();
+    f.sample(3, "code", "t", 3);
+    f.sample(6, "code", "t", 6);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{open_row("code", "t", 3, 6)}));
+
+    f.delete_all_rows();
+    f.sample(9, "firefox", "t", 9);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{open_row("firefox", "t", 9, 9)}));
+}
+
+} // namespace
+} // namespace lumivane
