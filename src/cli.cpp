@@ -21,21 +21,20 @@ namespace {
 constexpr std::string_view kUsage = "usage: lumivane [-h] [--interval INTERVAL] [--timeout TIMEOUT]\n"
                                     "                [--state-file STATE_FILE] [--database DATABASE]\n";
 
-constexpr std::string_view kHelp =
-    "\n"
-    "Lumivane backend: read the Shell extension JSON state and persist app sessions\n"
-    "into SQLite.\n"
-    "\n"
-    "options:\n"
-    "  -h, --help            show this help message and exit\n"
-    "  --interval INTERVAL   Seconds between reads (default: 3).\n"
-    "  --timeout TIMEOUT     Timeout in seconds to detect idle/stale sessions\n"
-    "                        (default: 10).\n"
-    "  --state-file STATE_FILE\n"
-    "                        Path to current_window.json (default: XDG data dir /\n"
-    "                        lumivane / \xE2\x80\xA6).\n"
-    "  --database DATABASE   Path to lumivane.db (default: XDG data dir / lumivane\n"
-    "                        / \xE2\x80\xA6).\n";
+constexpr std::string_view kHelp = "\n"
+                                   "Lumivane backend: read the Shell extension JSON state and persist app sessions\n"
+                                   "into SQLite.\n"
+                                   "\n"
+                                   "options:\n"
+                                   "  -h, --help            show this help message and exit\n"
+                                   "  --interval INTERVAL   Seconds between reads (default: 3).\n"
+                                   "  --timeout TIMEOUT     Timeout in seconds to detect idle/stale sessions\n"
+                                   "                        (default: 10).\n"
+                                   "  --state-file STATE_FILE\n"
+                                   "                        Path to current_window.json (default: XDG data dir /\n"
+                                   "                        lumivane / \xE2\x80\xA6).\n"
+                                   "  --database DATABASE   Path to lumivane.db (default: XDG data dir / lumivane\n"
+                                   "                        / \xE2\x80\xA6).\n";
 
 enum class OptionId { Help, Interval, Timeout, StateFile, Database };
 
@@ -46,10 +45,8 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--help", OptionId::Help, false},
-    {"--interval", OptionId::Interval, true},
-    {"--timeout", OptionId::Timeout, true},
-    {"--state-file", OptionId::StateFile, true},
+    {"--help", OptionId::Help, false},        {"--interval", OptionId::Interval, true},
+    {"--timeout", OptionId::Timeout, true},   {"--state-file", OptionId::StateFile, true},
     {"--database", OptionId::Database, true},
 };
 
@@ -83,8 +80,8 @@ std::optional<double> parse_float(std::string_view text) {
         return std::nullopt;
     }
     text = text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
-    static const std::regex literal(R"([+-]?((\d(_?\d)*(\.(\d(_?\d)*)?)?|\.\d(_?\d)*)([eE][+-]?\d(_?\d)*)?|inf|infinity|nan))",
-                                    std::regex::icase);
+    static const std::regex literal(
+        R"([+-]?((\d(_?\d)*(\.(\d(_?\d)*)?)?|\.\d(_?\d)*)([eE][+-]?\d(_?\d)*)?|inf|infinity|nan))", std::regex::icase);
     if (!std::regex_match(text.begin(), text.end(), literal)) {
         return std::nullopt;
     }
@@ -249,8 +246,7 @@ int cli_main(int argc, char** argv) {
     install_stop_signal_handlers(stop_flag);
     const auto provider = get_default_provider(state_path);
     try {
-        run_tracking_service(options.interval, state_path, database_path, &stop_flag, options.timeout,
-                             provider.get());
+        run_tracking_service(options.interval, state_path, database_path, &stop_flag, options.timeout, provider.get());
     } catch (const LumivaneAlreadyRunningError& e) {
         std::fprintf(stderr, "[Lumivane] %s\n", e.what());
         return 3;

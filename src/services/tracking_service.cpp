@@ -19,7 +19,9 @@
 namespace lumivane {
 namespace detail {
 
-void sleep_seconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void sleep_seconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 void sleep_in_slices(double interval_sec, const std::atomic<bool>* stop_flag,
                      const std::function<void(double)>& sleep) {
@@ -58,8 +60,7 @@ bool acquire_daemon_lock(LumivaneInstanceLock& lock, const std::function<void(do
 // Runs every step even when an earlier one failed, then rethrows the first failure.
 class Finally {
 public:
-    template <typename F>
-    void run(F&& step) {
+    template <typename F> void run(F&& step) {
         try {
             step();
         } catch (...) {

@@ -31,8 +31,7 @@ namespace detail {
 
 // Sleeps `interval_sec` in slices of at most 0.2 seconds, testing the flag before each, so
 // a stop is seen quickly. The last slice is slept whole.
-void sleep_in_slices(double interval_sec, const std::atomic<bool>* stop_flag,
-                     const std::function<void(double)>& sleep);
+void sleep_in_slices(double interval_sec, const std::atomic<bool>* stop_flag, const std::function<void(double)>& sleep);
 
 void sleep_seconds(double seconds);
 

@@ -13,7 +13,9 @@ SessionTracker::SessionTracker(SessionStore& store, double timeout_seconds, Sett
     : m_store(store), m_timeout_seconds(timeout_seconds), m_settings(&settings), m_clock(std::move(clock)) {}
 
 namespace {
-SettingsManager& settings_of(SettingsManager* given) { return given != nullptr ? *given : settings_manager(); }
+SettingsManager& settings_of(SettingsManager* given) {
+    return given != nullptr ? *given : settings_manager();
+}
 } // namespace
 
 bool SessionTracker::older_than_timeout(const DateTime& from, const DateTime& to) const {

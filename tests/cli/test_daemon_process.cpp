@@ -135,11 +135,11 @@ protected:
         try {
             sqlite::Connection conn(db(), sqlite::Connection::Mode::ReadOnly);
             conn.busy_timeout(1000);
-            auto s = conn.prepare(
-                "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions ORDER BY id");
+            auto s = conn.prepare("SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM "
+                                  "app_sessions ORDER BY id");
             while (s.step()) {
-                out.push_back({s.column_text(0), s.column_text(1), s.column_text(2), s.column_text_opt(3),
-                               s.column_text_opt(4)});
+                out.push_back(
+                    {s.column_text(0), s.column_text(1), s.column_text(2), s.column_text_opt(3), s.column_text_opt(4)});
             }
         } catch (const sqlite::Error&) {
             // Not created yet.

@@ -74,9 +74,15 @@ private:
     std::atomic<bool>& m_stop;
 };
 
-WindowStateReadResult state(const char* app) { return WindowStateReadResult::of({app, "t", ""}); }
-WindowStateReadResult error(const char* text) { return WindowStateReadResult::failure(text); }
-WindowStateReadResult no_text() { return {}; }
+WindowStateReadResult state(const char* app) {
+    return WindowStateReadResult::of({app, "t", ""});
+}
+WindowStateReadResult error(const char* text) {
+    return WindowStateReadResult::failure(text);
+}
+WindowStateReadResult no_text() {
+    return {};
+}
 
 const DateTime kT0 = *parse_timestamp("2024-05-01T10:00:00Z");
 

@@ -15,8 +15,12 @@ namespace {
 
 const DateTime kT0 = *parse_timestamp("2024-05-01T10:00:00Z");
 
-DateTime at_seconds(double s) { return kT0.plus_seconds(s); }
-std::string stamp(double s) { return to_storage_timestamp(at_seconds(s)); }
+DateTime at_seconds(double s) {
+    return kT0.plus_seconds(s);
+}
+std::string stamp(double s) {
+    return to_storage_timestamp(at_seconds(s));
+}
 
 // A store that can be told to fail, over a real one on a temporary database.
 class FlakyStore : public SessionStore {
@@ -138,14 +142,30 @@ struct Step {
 Step sample(double now, const char* app, const char* title, double sample_time) {
     return {Step::Sample, now, app, title, sample_time};
 }
-Step fresh(double now, const char* app, const char* title = "t") { return sample(now, app, title, now); }
-Step no_stamp(double now, const char* app, const char* title = "t") { return {Step::NoStamp, now, app, title}; }
-Step tick(double now) { return {Step::Tick, now}; }
-Step close_at(double now) { return {Step::Close, now}; }
-Step pause(double now) { return {Step::Pause, now}; }
-Step pause_minutes(double now, double minutes) { return {Step::PauseMinutes, now, "", "", minutes}; }
-Step resume(double now) { return {Step::Resume, now}; }
-Step exclude(const char* app) { return {Step::Exclude, 0, app}; }
+Step fresh(double now, const char* app, const char* title = "t") {
+    return sample(now, app, title, now);
+}
+Step no_stamp(double now, const char* app, const char* title = "t") {
+    return {Step::NoStamp, now, app, title};
+}
+Step tick(double now) {
+    return {Step::Tick, now};
+}
+Step close_at(double now) {
+    return {Step::Close, now};
+}
+Step pause(double now) {
+    return {Step::Pause, now};
+}
+Step pause_minutes(double now, double minutes) {
+    return {Step::PauseMinutes, now, "", "", minutes};
+}
+Step resume(double now) {
+    return {Step::Resume, now};
+}
+Step exclude(const char* app) {
+    return {Step::Exclude, 0, app};
+}
 
 struct RuleCase {
     const char* name;
@@ -154,7 +174,9 @@ struct RuleCase {
     double timeout = 10.0;
 };
 
-void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TrackerRulesTest : public ::testing::TestWithParam<RuleCase> {};
 
@@ -202,7 +224,8 @@ TEST_P(TrackerRulesTest, RowsAfterSteps) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, TrackerRulesTest,
     ::testing::Values(
-        RuleCase{"heartbeats_extend_one_row", {fresh(0, "code"), fresh(3, "code"), fresh(6, "code")},
+        RuleCase{"heartbeats_extend_one_row",
+                 {fresh(0, "code"), fresh(3, "code"), fresh(6, "code")},
                  {open_row("code", "t", 0, 6)}},
         RuleCase{"app_change_ends_and_starts_at_same_instant",
                  {fresh(0, "firefox"), fresh(40, "firefox"), fresh(42, "code")},
@@ -255,10 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"close_long_after_heartbeat_ends_at_heartbeat",
                  {fresh(0, "code"), fresh(3, "code"), close_at(63)},
                  {closed_row("code", "t", 0, 3)}},
-        RuleCase{"pause_ends_at_sample_and_resume_starts_anew",
-                 {fresh(0, "code"), pause(2), fresh(3, "code"), fresh(6, "code"), tick(9), resume(10),
-                  fresh(12, "code")},
-                 {closed_row("code", "t", 0, 3), open_row("code", "t", 12, 12)}},
+        RuleCase{
+            "pause_ends_at_sample_and_resume_starts_anew",
+            {fresh(0, "code"), pause(2), fresh(3, "code"), fresh(6, "code"), tick(9), resume(10), fresh(12, "code")},
+            {closed_row("code", "t", 0, 3), open_row("code", "t", 12, 12)}},
         RuleCase{"pause_on_idle_tick_ends_at_heartbeat",
                  {fresh(0, "code"), fresh(3, "code"), pause(4), tick(6)},
                  {closed_row("code", "t", 0, 3)}},
