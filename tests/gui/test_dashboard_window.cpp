@@ -1,0 +1,318 @@
+#include "gui/dashboard_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "gui/pages/dashboard.h"
+#include "gui/pages/settings.h"
+#include "gui/sidebar.h"
+#include "gui/toast.h"
+#include "support/temp_dir.h"
+
+namespace lumivane {
+namespace {
+
+using Call = std::pair<PageCall, int>;
+
+// Spins the event loop until `done` holds or five seconds have passed.
+template <typename Pred> bool run_until(Pred done) {
+    QDeadlineTimer deadline(5000);
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+DateTime noon(int year, int month, int day) {
+    return *DateTime::from_civil({year, month, day, 12, 0, 0, 0});
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // The database file does not exist: every read gives its empty result.
+    std::unique_ptr<MainWindow> make_window(int refresh_seconds = 5) {
+        MainWindowOptions options = m_options;
+        options.clock = [this] { return m_now; };
+        options.page_call_probe = [this](PageCall call, int index) {
+            calls.emplace_back(call, index);
+            if (fail && fail(call, index)) {
+                throw std::runtime_error("boom");
+            }
+        };
+        return std::make_unique<MainWindow>(m_dir / "lumivane.db", refresh_seconds, options);
+    }
+
+    int count(PageCall call, int index) const {
+        int n = 0;
+        for (const auto& c : calls) {
+            n += (c == Call{call, index}) ? 1 : 0;
+        }
+        return n;
+    }
+    std::vector<int> reloads() const {
+        std::vector<int> out;
+        for (const auto& c : calls) {
+            if (c.first == PageCall::Reload) {
+                out.push_back(c.second);
+            }
+        }
+        return out;
+    }
+
+    test::TempDir m_dir;
+    test::ScopedEnv m_data_home{"XDG_DATA_HOME", m_dir.path().c_str()};
+    DateTime m_now = noon(2026, 3, 10);
+    MainWindowOptions m_options;
+    std::vector<Call> calls;
+    std::function<bool(PageCall, int)> fail;
+};
+
+TEST_F(MainWindowTest, BuildsTheSevenPagesAndShowsTodayAtOnce) {
+    auto window = make_window();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Lumivane"));
+    auto* stack = window->findChild<QStackedWidget*>(QStringLiteral("page_stack"));
+    ASSERT_NE(stack, nullptr);
+    const char* names[] = {"dashboard_page", "timeline_page", "applications_page", "insights_page",
+                           "goals_page",     "reports_page",  "settings_page"};
+    ASSERT_EQ(stack->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(stack->widget(i)->objectName(), QString::fromLatin1(names[i])) << i;
+    }
+    EXPECT_EQ(window->current_index(), 0);
+    EXPECT_TRUE(window->findChild<detail::Sidebar*>()->buttons()[0]->is_active());
+    EXPECT_EQ(window->selected_date(), Date(2026, 3, 10));
+    EXPECT_EQ(reloads(), std::vector<int>{0}); // before the window is first shown
+    EXPECT_NE(window->repository(), nullptr);
+    EXPECT_FALSE(window->findChild<detail::ToastPopup*>()->isVisible());
+}
+
+TEST_F(MainWindowTest, NavigationSwitchesAtOnceAndReloadsOnTheNextPass) {
+    auto window = make_window();
+    calls.clear();
+    window->on_nav_click(kApplicationsPageIndex);
+    EXPECT_EQ(window->current_index(), kApplicationsPageIndex);
+    EXPECT_TRUE(window->findChild<detail::Sidebar*>()->buttons()[2]->is_active());
+    // Timeline's pagination is reset on every switch, whichever pages are involved.
+    EXPECT_EQ(calls, (std::vector<Call>{{PageCall::ResetPagination, kTimelinePageIndex}}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloads(), std::vector<int>{kApplicationsPageIndex});
+
+    calls.clear();
+    window->on_nav_click(kApplicationsPageIndex); // the current page
+    window->on_nav_click(-1);
+    window->on_nav_click(kPageCount);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MainWindowTest, QuickSwitchesReloadOnlyThePageFinallyShown) {
+    auto window = make_window();
+    calls.clear();
+    window->on_nav_click(kTimelinePageIndex);
+    window->on_nav_click(kInsightsPageIndex);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloads(), std::vector<int>{kInsightsPageIndex});
+    EXPECT_EQ(count(PageCall::ResetPagination, kTimelinePageIndex), 2);
+
+    calls.clear();
+    window->on_nav_click(kGoalsPageIndex); // holds no data
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reloads().empty());
+
+    auto* dashboard = window->findChild<DashboardPage*>();
+    window->on_nav_click(kDashboardPageIndex);
+    QCoreApplication::processEvents();
+    calls.clear();
+    emit dashboard->view_all_requested();
+    EXPECT_EQ(window->current_index(), kApplicationsPageIndex);
+}
+
+TEST_F(MainWindowTest, TimersUseTheRefreshPeriodAndOneSecond) {
+    auto window = make_window(7);
+    auto* refresh = window->findChild<QTimer*>(QStringLiteral("refresh_timer"));
+    auto* tick = window->findChild<QTimer*>(QStringLiteral("tick_timer"));
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_NE(tick, nullptr);
+    EXPECT_TRUE(refresh->isActive());
+    EXPECT_TRUE(tick->isActive());
+    EXPECT_EQ(refresh->interval(), 7000);
+    EXPECT_EQ(tick->interval(), 1000);
+    EXPECT_FALSE(refresh->isSingleShot());
+
+    auto short_period = make_window(1);
+    EXPECT_EQ(short_period->refresh_seconds(), 2);
+    EXPECT_EQ(short_period->findChild<QTimer*>(QStringLiteral("refresh_timer"))->interval(), 2000);
+    auto huge_period = make_window(3'000'000);
+    EXPECT_GT(huge_period->findChild<QTimer*>(QStringLiteral("refresh_timer"))->interval(), 0);
+}
+
+TEST_F(MainWindowTest, RefreshReloadsOnlyTheCurrentPageAndTheTickAlwaysRuns) {
+    m_options.refresh_interval_ms = 5;
+    m_options.tick_interval_ms = 5;
+    auto window = make_window();
+    window->on_nav_click(kGoalsPageIndex);
+    QCoreApplication::processEvents();
+    calls.clear();
+    ASSERT_TRUE(run_until([&] { return count(PageCall::Tick, kDashboardPageIndex) >= 3; }));
+    EXPECT_TRUE(reloads().empty()); // Goals is never reloaded
+
+    window->on_nav_click(kTimelinePageIndex);
+    calls.clear();
+    ASSERT_TRUE(run_until([&] { return count(PageCall::Reload, kTimelinePageIndex) >= 3; }));
+    for (int index : reloads()) {
+        EXPECT_EQ(index, kTimelinePageIndex);
+    }
+}
+
+TEST_F(MainWindowTest, FailingReloadsAreReportedAndTheWindowGoesOn) {
+    m_options.tick_interval_ms = 5;
+    fail = [](PageCall, int) { return true; };
+    testing::internal::CaptureStderr();
+    auto window = make_window(); // the first reload fails inside the constructor
+    window->on_nav_click(kReportsPageIndex);
+    QCoreApplication::processEvents();
+    const int ticks_before = count(PageCall::Tick, kDashboardPageIndex);
+    ASSERT_TRUE(run_until([&] { return count(PageCall::Tick, kDashboardPageIndex) >= ticks_before + 3; }));
+    window->refresh_dashboard();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(err.find("[Lumivane] Error: refresh exception if any: boom"), std::string::npos) << err;
+    EXPECT_NE(err.find("boom"), err.rfind("boom"));
+    EXPECT_EQ(window->current_index(), kReportsPageIndex);
+    EXPECT_EQ(count(PageCall::Reload, kReportsPageIndex), 2);
+    EXPECT_TRUE(window->findChild<QTimer*>(QStringLiteral("tick_timer"))->isActive());
+    EXPECT_TRUE(window->findChild<QTimer*>(QStringLiteral("refresh_timer"))->isActive());
+
+    // Once the error is gone, reloads work again.
+    fail = nullptr;
+    calls.clear();
+    window->on_nav_click(kInsightsPageIndex);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloads(), std::vector<int>{kInsightsPageIndex});
+}
+
+TEST_F(MainWindowTest, DataResetReloadsEveryDataPageOnceInOrder) {
+    auto window = make_window();
+    window->on_nav_click(kReportsPageIndex);
+    QCoreApplication::processEvents();
+    calls.clear();
+    emit window->findChild<SettingsPage*>()->data_reset_requested();
+    EXPECT_EQ(reloads(), (std::vector<int>{0, 1, 2, 3, 5, 6}));
+
+    // A failing page ends the fan-out there.
+    calls.clear();
+    fail = [](PageCall call, int index) { return call == PageCall::Reload && index == kInsightsPageIndex; };
+    testing::internal::CaptureStderr();
+    emit window->findChild<SettingsPage*>()->data_reset_requested();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reloads(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_NE(err.find("boom"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, DateSlotsMoveTheDayButNeverPastToday) {
+    auto window = make_window();
+    auto* dashboard = window->findChild<DashboardPage*>();
+    calls.clear();
+
+    emit dashboard->date_changed(+1); // today stays today and still reloads
+    EXPECT_EQ(window->selected_date(), Date(2026, 3, 10));
+    EXPECT_EQ(count(PageCall::Reload, 0), 1);
+
+    emit dashboard->date_changed(-1);
+    EXPECT_EQ(window->selected_date(), Date(2026, 3, 9));
+    emit dashboard->custom_date_selected(QDate(1987, 6, 1)); // far back is fine
+    EXPECT_EQ(window->selected_date(), Date(1987, 6, 1));
+    emit dashboard->custom_date_selected(QDate(2030, 1, 1));
+    EXPECT_EQ(window->selected_date(), Date(2026, 3, 10));
+    emit dashboard->custom_date_selected(QDate()); // not a date: ignored
+    EXPECT_EQ(window->selected_date(), Date(2026, 3, 10));
+    EXPECT_EQ(count(PageCall::Reload, 0), 4);
+
+    // Past midnight the window keeps its day until the user moves.
+    emit dashboard->date_changed(-1);
+    m_now = noon(2026, 3, 11);
+    window->refresh_dashboard();
+    EXPECT_EQ(window->selected_date(), Date(2026, 3, 9));
+    emit dashboard->date_changed(+1);
+    emit dashboard->date_changed(+1);
+    EXPECT_EQ(window->selected_date(), Date(2026, 3, 11));
+
+    emit dashboard->date_changed(-5);
+    auto* toast = window->findChild<detail::ToastPopup*>();
+    window->show();
+    emit dashboard->reset_date_requested();
+    EXPECT_EQ(window->selected_date(), Date(2026, 3, 11));
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->title_label()->text(), QStringLiteral("Dashboard refreshed"));
+    EXPECT_EQ(toast->message_label()->text(), QStringLiteral("Your dashboard has been updated."));
+}
+
+TEST_F(MainWindowTest, ToastSitsAtTheTopRight) {
+    auto window = make_window();
+    window->setMinimumSize(0, 0);
+    window->show(); // a hidden window gets its resize events only when shown
+    window->resize(700, 500);
+    auto* toast = window->findChild<detail::ToastPopup*>();
+    EXPECT_EQ(window->width(), 700);
+    EXPECT_EQ(toast->x(), 700 - 260 - 18);
+    EXPECT_EQ(toast->y(), 18);
+    window->resize(1000, 500);
+    EXPECT_EQ(toast->x(), window->width() - 260 - 18);
+}
+
+TEST(ClampToAvailable, KeepsTheWindowOnTheScreen) {
+    struct Case {
+        QSize wanted, available, expected;
+    } cases[] = {
+        {{1280, 820}, {1920, 1200}, {1280, 820}}, {{1280, 820}, {975, 520}, {975, 520}},
+        {{1024, 680}, {1371, 740}, {1024, 680}},  {{1024, 680}, {1000, 2000}, {1000, 680}},
+        {{1280, 820}, {}, {1280, 820}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clamp_to_available(c.wanted, c.available), c.expected) << c.available.width();
+    }
+}
+
+TEST_F(MainWindowTest, WindowFitsTheScreen) {
+    auto window = make_window();
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(window->width(), available.width());
+    EXPECT_LE(window->height(), available.height());
+    EXPECT_LE(window->minimumWidth(), available.width());
+    EXPECT_EQ(window->size(), QSize(1280, 820).boundedTo(available));
+}
+
+TEST_F(MainWindowTest, CloseHandlerCanKeepTheWindow) {
+    int closes = 0;
+    m_options.setup_tray = [&](MainWindow& w) {
+        w.set_close_handler([&](QCloseEvent* event) {
+            ++closes;
+            event->ignore();
+            return true;
+        });
+    };
+    auto window = make_window();
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(window->isVisible());
+}
+
+} // namespace
+} // namespace lumivane
