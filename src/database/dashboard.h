@@ -51,6 +51,51 @@ public:
     std::optional<ActiveAppStatus> load_active_app();
 
     // ---- Timeline, statistics, insights, reports and resets (database/dashboard_*.cpp) ----
+    // Today's stored sessions clipped to the local day, newest first; an open row ends now.
+    std::vector<TimelineSession> load_timeline_sessions();
+
+    // One entry per application over today and the `days` - 1 days before (today alone for
+    // 1 or less), longest first, then by lower-cased name.
+    std::vector<AppDetailedStats> load_app_details(int days = 1);
+
+    // Today's insights on merged sessions; none when today has no whole second of use or
+    // the database cannot be read.
+    std::optional<InsightsData> load_insights_data();
+
+    // The local days from `start_date` to `end_date` when both are given (an end before
+    // the start means the start day alone), else the last `days` days up to today.
+    std::optional<ReportsData> load_reports_data(int days = 7, std::optional<Date> start_date = std::nullopt,
+                                                 std::optional<Date> end_date = std::nullopt);
+
+    // The figures of the Settings page's Data tab; the dates are UTC dates.
+    struct DatabaseStats {
+        std::int64_t size_bytes = 0;
+        std::int64_t total_sessions = 0;
+        std::optional<Date> earliest_date;
+        std::optional<Date> latest_date;
+
+        friend bool operator==(const DatabaseStats&, const DatabaseStats&) = default;
+    };
+    DatabaseStats get_database_stats();
+
+    // Every display name ever stored (excluded ones included, "Unknown" never), sorted
+    // case-insensitively.
+    std::vector<std::string> get_all_detected_applications();
+
+    // Whether a reset did everything it set out to do; `error` says what failed.
+    struct ResetResult {
+        bool succeeded = false;
+        std::string error;
+
+        explicit operator bool() const { return succeeded; }
+    };
+    // Deletes every row and shrinks the file, and empties the rolling backup copy.
+    ResetResult reset_all();
+    // Deletes today's data: from local midnight, or from `start_of_day`. A closed row that
+    // began before the bound and ends after it keeps its part before the bound; an open
+    // row that began before it is the daemon's and stays.
+    ResetResult reset_today();
+    ResetResult reset_today(const DateTime& start_of_day);
     // ---- end ----
 
 private:

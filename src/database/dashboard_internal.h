@@ -152,6 +152,21 @@ double round_to(double value, int decimals);
 std::string weekday_day_label(const Date& day);
 
 // ---- Helpers of the timeline, statistics, insights, reports and resets ----
+// The local date of `local_now` in its own offset.
+Date local_date(const DateTime& local_now);
+
+// One session per row, clipped to [from, to), with its clip's whole seconds; rows with
+// less than one whole second inside are left out. The order of `rows` is kept.
+std::vector<TimelineSession> clip_sessions(const std::vector<ParsedRow>& rows, const DateTime& from,
+                                           const DateTime& to);
+
+// Entries of at least MIN_MEANINGFUL_APP_SECONDS, longest first; ties keep their order.
+std::vector<AppUsageSummary> longest_first(std::vector<AppUsageSummary> totals);
+
+// Seconds per category of _get_app_category, categories with time only, largest first
+// (ties in the order Development, Browsers, Communication, Music, System, Utilities,
+// Other); each percent is of `percent_of`, truncated (0 when `percent_of` is not above 0).
+std::vector<CategoryShare> category_breakdown(const std::vector<AppUsageSummary>& per_app, std::int64_t percent_of);
 // ---- end ----
 
 } // namespace lumivane::dashboard_detail

@@ -1,0 +1,242 @@
+// What the Settings page reads and changes: database statistics, every detected
+// application, and the two resets.
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <unordered_set>
+
+#include "database/dashboard.h"
+#include "database/dashboard_internal.h"
+#include "database/sqlite.h"
+#include "utils/app_names.h"
+#include "utils/unicode.h"
+
+namespace lumivane {
+
+using namespace dashboard_detail;
+
+namespace {
+
+constexpr double kDetectedAppsTtl = 5.0;
+
+// Count, first start and last end (an open row's start standing in for its end) in one
+// statement. The last end is searched only among rows that start within the longest
+// stored duration (plus two seconds for the text order of fractions) of the last start,
+// and rows without a duration: any other row ends before the last start. Both parts are
+// index lookups, so the figures cost the same on a year of data as on a day.
+constexpr std::string_view kStatsQuery =
+    "SELECT (SELECT COUNT(*) FROM app_sessions), "
+    "(SELECT MIN(start_time) FROM app_sessions), "
+    "(SELECT MAX(COALESCE(end_time, start_time)) FROM app_sessions "
+    " WHERE duration_seconds IS NULL OR start_time >= COALESCE(("
+    "  SELECT strftime('%Y-%m-%dT%H:%M:%SZ', MAX(start_time), "
+    "   printf('-%d seconds', (SELECT MAX(duration_seconds) FROM app_sessions) + 2)) FROM app_sessions), ''))";
+
+constexpr std::string_view kDistinctPairs = "SELECT DISTINCT app_name, window_title FROM app_sessions";
+
+std::optional<Date> date_of(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    const auto parsed = parse_timestamp(*text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    // The date in the stamp's own offset: the UTC date for what the daemon writes.
+    const CivilTime c = parsed->civil();
+    return Date(c.year, c.month, c.day);
+}
+
+DashboardRepository::ResetResult failure(const std::string& what) {
+    return {false, what};
+}
+
+} // namespace
+
+DashboardRepository::DatabaseStats DashboardRepository::get_database_stats() {
+    DatabaseStats stats;
+    if (!database_exists()) {
+        return stats;
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(m_database_path, ec);
+    stats.size_bytes = ec ? 0 : static_cast<std::int64_t>(size);
+    try {
+        sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
+        sqlite::Statement stmt = db.prepare(kStatsQuery);
+        if (stmt.step()) {
+            stats.total_sessions = stmt.column_int64(0);
+            stats.earliest_date = date_of(stmt.column_text_opt(1));
+            stats.latest_date = date_of(stmt.column_text_opt(2));
+        }
+    } catch (const std::exception&) {
+        return DatabaseStats{stats.size_bytes, 0, std::nullopt, std::nullopt};
+    }
+    return stats;
+}
+
+std::vector<std::string> DashboardRepository::get_all_detected_applications() {
+    if (!database_exists()) {
+        return {};
+    }
+    const std::string key = "all_detected_apps";
+    if (const auto* hit = cached<std::vector<std::string>>(key, kDetectedAppsTtl)) {
+        return *hit;
+    }
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> names;
+    try {
+        sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
+        sqlite::Statement stmt = db.prepare(kDistinctPairs);
+        while (stmt.step()) {
+            std::string name = normalize_app_name(stmt.column_text_view(0), stmt.column_text_view(1));
+            if (!name.empty() && name != "Unknown" && seen.insert(name).second) {
+                names.push_back(std::move(name));
+            }
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        keyed.emplace_back(unicode::to_lower(name), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> sorted;
+    sorted.reserve(keyed.size());
+    for (auto& [lowered, name] : keyed) {
+        sorted.push_back(std::move(name));
+    }
+    _set_query_cache(key, sorted);
+    return sorted;
+}
+
+DashboardRepository::ResetResult DashboardRepository::reset_all() {
+    if (!database_exists()) {
+        return {true, ""};
+    }
+    std::string error;
+    bool wiped = false;
+    try {
+        sqlite::Connection db = connect(RESET_BUSY_TIMEOUT_MS);
+        db.exec("DELETE FROM app_sessions");
+        try {
+            db.exec("VACUUM");
+            wiped = true;
+        } catch (const sqlite::Error& e) {
+            error = std::string("The data was deleted but the file could not be compacted: ") + e.what();
+        }
+        try {
+            // The write-ahead log still holds pages of the deleted rows until a checkpoint.
+            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        } catch (const sqlite::Error&) {
+            // The daemon's own checkpoints overwrite them later.
+        }
+        // The rolling backup would otherwise keep every title until the daemon's next start.
+        const std::filesystem::path backup =
+            m_database_path.parent_path() / schema::kBackupFolder / schema::kBackupFile;
+        std::error_code ec;
+        if (std::filesystem::exists(backup, ec)) {
+            bool emptied = false;
+            if (wiped) {
+                try {
+                    sqlite::Connection copy(backup, sqlite::Connection::Mode::ReadWrite);
+                    copy.busy_timeout(RESET_BUSY_TIMEOUT_MS);
+                    sqlite::backup_database(db, copy);
+                    emptied = true;
+                } catch (const sqlite::Error&) {
+                }
+            }
+            // Without a compacted source the copy would carry its free pages along: drop it.
+            if (!emptied && !std::filesystem::remove(backup, ec) && error.empty()) {
+                error = "The backup copy could not be emptied: " + ec.message();
+            }
+        }
+    } catch (const sqlite::Error& e) {
+        return failure(e.what());
+    }
+    clear_query_cache();
+    return error.empty() ? ResetResult{true, ""} : failure(error);
+}
+
+DashboardRepository::ResetResult DashboardRepository::reset_today() {
+    const DateTime local_now = to_local(now());
+    return reset_today(_local_day_bounds(local_date(local_now), local_now).first);
+}
+
+DashboardRepository::ResetResult DashboardRepository::reset_today(const DateTime& start_of_day) {
+    if (!database_exists()) {
+        return {true, ""};
+    }
+    const std::int64_t bound = start_of_day.utc_micros();
+    const std::string bound_text = to_storage_timestamp(start_of_day);
+    // The bound as "+00:00" text sorts before every stored stamp of its second, which is
+    // the test for a start that cannot be read as a time.
+    std::string offset_text = to_storage_timestamp(start_of_day);
+    offset_text.replace(offset_text.size() - 1, 1, "+00:00");
+    try {
+        sqlite::Connection db = connect(RESET_BUSY_TIMEOUT_MS);
+        {
+            sqlite::Transaction transaction(db, "BEGIN IMMEDIATE");
+            // A coarse text selection one second wide of the bound; the exact test is below.
+            sqlite::Statement select = db.prepare(
+                "SELECT id, start_time, end_time FROM app_sessions WHERE start_time >= ?1 OR end_time >= ?1");
+            select.bind(1, to_storage_timestamp(start_of_day.plus_micros(-DateTime::kMicrosPerSecond)));
+            struct Cut {
+                std::int64_t id;
+                std::int64_t seconds;
+            };
+            std::vector<std::int64_t> deletes;
+            std::vector<Cut> cuts;
+            while (select.step()) {
+                const std::int64_t id = select.column_int64(0);
+                const std::string_view start_text = select.column_text_view(1);
+                const auto start = read_timestamp_micros(start_text);
+                if (!start) {
+                    if (start_text >= offset_text) {
+                        deletes.push_back(id);
+                    }
+                    continue;
+                }
+                if (*start >= bound) {
+                    deletes.push_back(id);
+                    continue;
+                }
+                if (select.is_null(2)) {
+                    continue; // the daemon's open row; it would rewrite any end we gave it
+                }
+                // A closed row across the bound keeps its part before it; an end that
+                // cannot be read counts as still going, as everywhere else.
+                const auto end = read_timestamp_micros(select.column_text_view(2));
+                if (!end || *end > bound) {
+                    cuts.push_back(Cut{id, (bound - *start) / DateTime::kMicrosPerSecond});
+                }
+            }
+            sqlite::Statement remove = db.prepare("DELETE FROM app_sessions WHERE id = ?");
+            for (const std::int64_t id : deletes) {
+                remove.reset();
+                remove.bind(1, id).run();
+            }
+            sqlite::Statement cut = db.prepare(
+                "UPDATE app_sessions SET end_time = ?1, duration_seconds = ?2, last_heartbeat_time = ?1 WHERE id = ?3");
+            for (const Cut& c : cuts) {
+                cut.reset();
+                cut.bind(1, bound_text).bind(2, c.seconds).bind(3, c.id).run();
+            }
+            transaction.commit();
+        }
+        clear_query_cache();
+        try {
+            db.exec("VACUUM");
+        } catch (const sqlite::Error& e) {
+            return failure(std::string("Today's data was deleted but the file could not be compacted: ") + e.what());
+        }
+    } catch (const sqlite::Error& e) {
+        return failure(e.what());
+    }
+    return {true, ""};
+}
+
+} // namespace lumivane

@@ -1,0 +1,130 @@
+// Today's insights, on sessions merged by merge_consecutive_sessions.
+
+#include <algorithm>
+#include <array>
+
+#include "database/dashboard.h"
+#include "database/dashboard_internal.h"
+#include "utils/grouping.h"
+
+namespace lumivane {
+
+using namespace dashboard_detail;
+
+namespace {
+
+constexpr std::int64_t kMicrosPerHour = 3600 * DateTime::kMicrosPerSecond;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Seconds of each session in each local hour. Every session is read in the offset in
+// force at its start, also past a daylight-saving change inside it.
+std::vector<std::int64_t> hourly_split(const std::vector<TimelineSession>& sessions) {
+    std::vector<std::int64_t> hours(24, 0);
+    for (const TimelineSession& s : sessions) {
+        const std::int64_t offset =
+            static_cast<std::int64_t>(local_offset_at(s.start_time)) * DateTime::kMicrosPerSecond;
+        const std::int64_t end = s.end_time.utc_micros();
+        std::int64_t current = s.start_time.utc_micros();
+        while (current < end) {
+            const std::int64_t local_hour = floor_div(current + offset, kMicrosPerHour);
+            const std::int64_t next_mark = (local_hour + 1) * kMicrosPerHour - offset;
+            const std::int64_t piece_end = std::min(next_mark, end);
+            const std::int64_t hour_of_day = local_hour % 24 < 0 ? local_hour % 24 + 24 : local_hour % 24;
+            hours[static_cast<std::size_t>(hour_of_day)] += (piece_end - current) / DateTime::kMicrosPerSecond;
+            current = piece_end;
+        }
+    }
+    return hours;
+}
+
+std::int64_t switches(std::size_t groups) {
+    return groups > 0 ? static_cast<std::int64_t>(groups) - 1 : 0;
+}
+
+} // namespace
+
+std::optional<InsightsData> DashboardRepository::load_insights_data() {
+    if (!database_exists()) {
+        return std::nullopt;
+    }
+    const DateTime now_utc = now();
+    const DateTime local_now = to_local(now_utc);
+    const Date today = local_date(local_now);
+    const auto [today_start, today_end] = _local_day_bounds(today, local_now);
+    const auto [yesterday_start, yesterday_end] = _local_day_bounds(today.plus_days(-1), local_now);
+
+    RowReader reader(m_settings, now_utc);
+    std::vector<TimelineSession> today_sessions;
+    std::vector<TimelineSession> yesterday_sessions;
+    try {
+        sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
+        today_sessions =
+            clip_sessions(query_range(db, today_start, today_end, RowOrder::Ascending, reader), today_start, today_end);
+        if (today_sessions.empty()) {
+            return std::nullopt;
+        }
+        yesterday_sessions = clip_sessions(query_range(db, yesterday_start, yesterday_end, RowOrder::Ascending, reader),
+                                           yesterday_start, yesterday_end);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+
+    const std::vector<TimelineSession> groups = merge_consecutive_sessions(today_sessions);
+    const std::size_t yesterday_groups = merge_consecutive_sessions(yesterday_sessions).size();
+
+    // Per application, in the order of its first group.
+    std::vector<AppUsageSummary> per_app;
+    TextMap<std::size_t> index;
+    std::int64_t total = 0;
+    const TimelineSession* longest = nullptr;
+    for (const TimelineSession& group : groups) {
+        const auto [it, added] = index.try_emplace(group.app_name, per_app.size());
+        if (added) {
+            per_app.push_back(AppUsageSummary{group.app_name, 0});
+        }
+        per_app[it->second].duration_seconds += group.duration_seconds;
+        total += group.duration_seconds;
+        if (longest == nullptr || group.duration_seconds > longest->duration_seconds) {
+            longest = &group;
+        }
+    }
+    const AppUsageSummary* most_used = &per_app.front();
+    for (const AppUsageSummary& app : per_app) {
+        if (app.duration_seconds > most_used->duration_seconds) {
+            most_used = &app;
+        }
+    }
+
+    std::vector<std::int64_t> hourly = hourly_split(today_sessions);
+    const auto peak = std::max_element(hourly.begin(), hourly.end()); // the first of equal maxima
+    const std::int64_t peak_seconds = *peak;
+    const std::int64_t peak_hour = peak_seconds > 0 ? peak - hourly.begin() : 0;
+
+    const auto group_count = static_cast<std::int64_t>(groups.size());
+    return InsightsData{
+        .most_used_app_name = most_used->app_name,
+        .most_used_app_duration = most_used->duration_seconds,
+        .most_used_app_percentage = total > 0 ? most_used->duration_seconds * 100 / total : 0,
+        .peak_hour_start = peak_hour,
+        .peak_hour_duration = hourly[static_cast<std::size_t>(peak_hour)],
+        .longest_session_app = longest->app_name,
+        .longest_session_duration = longest->duration_seconds,
+        .switches_today = switches(groups.size()),
+        .switches_yesterday =
+            yesterday_groups > 0 ? std::optional<std::int64_t>(switches(yesterday_groups)) : std::nullopt,
+        .usage_distribution = longest_first(per_app),
+        .hourly_activity = std::move(hourly),
+        .total_sessions_today = group_count,
+        .avg_session_length_seconds = total / group_count,
+        .most_active_app = most_used->app_name,
+        .total_active_hours = round_to(static_cast<double>(total) / 3600.0, 1),
+        .longest_focus_period_seconds = longest->duration_seconds,
+        .category_breakdown = category_breakdown(per_app, total),
+    };
+}
+
+} // namespace lumivane
