@@ -112,7 +112,69 @@ std::optional<std::string_view> lookup_app_name(std::string_view key) {
     return it->second;
 }
 
+namespace {
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char ascii_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+} // namespace
+
+std::string fold_case(std::string_view text) {
+    if (!is_ascii(text)) {
+        return unicode::casefold(text);
+    }
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+    return out;
+}
+
+std::string lower_case(std::string_view text) {
+    if (!is_ascii(text)) {
+        return unicode::to_lower(text);
+    }
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+    return out;
+}
+
+std::string trim_text(std::string_view text) {
+    if (!is_ascii(text)) {
+        return unicode::trim(text);
+    }
+    // The ASCII characters with the White_Space property.
+    constexpr std::string_view blanks = "\t\n\v\f\r ";
+    const std::size_t begin = text.find_first_not_of(blanks);
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(begin, text.find_last_not_of(blanks) - begin + 1));
+}
+
 std::string casing_rule(std::string_view raw) {
+    if (is_ascii(raw)) {
+        std::string out(raw);
+        bool in_run = false;
+        for (char& c : out) {
+            if (c == '-' || c == '_') {
+                c = ' ';
+            }
+            if (ascii_letter(c)) {
+                c = in_run ? ascii_lower(c) : ascii_upper(c);
+                in_run = true;
+            } else {
+                in_run = false;
+            }
+        }
+        return out;
+    }
     std::u32string text = unicode::decode(raw);
     for (char32_t& c : text) {
         if (c == U'-' || c == U'_') {
@@ -225,7 +287,7 @@ std::optional<DesktopEntry> read_desktop_file(const fs::path& file) {
     bool in_group = false;
     std::string raw_line;
     while (std::getline(in, raw_line)) {
-        const std::string line = unicode::trim(unicode::drop_invalid_utf8(raw_line));
+        const std::string line = detail::trim_text(unicode::drop_invalid_utf8(raw_line));
         if (line == "[Desktop Entry]") {
             in_group = true;
             continue;
@@ -239,9 +301,9 @@ std::optional<DesktopEntry> read_desktop_file(const fs::path& file) {
         }
         const std::string_view view(line);
         if (entry.name.empty() && view.starts_with("Name=")) {
-            entry.name = unicode::trim(view.substr(5));
+            entry.name = detail::trim_text(view.substr(5));
         } else if (entry.icon.empty() && view.starts_with("Icon=")) {
-            entry.icon = unicode::trim(view.substr(5));
+            entry.icon = detail::trim_text(view.substr(5));
         }
         if (!entry.name.empty() && !entry.icon.empty()) {
             break;
@@ -271,7 +333,7 @@ void scan_folder(const fs::path& folder, DesktopIndex& index) {
         if (!entry || entry->name.empty()) {
             continue;
         }
-        index.add(unicode::to_lower(std::string_view(file_name).substr(0, file_name.size() - suffix.size())),
+        index.add(detail::lower_case(std::string_view(file_name).substr(0, file_name.size() - suffix.size())),
                   std::move(*entry));
     }
 }
@@ -315,7 +377,7 @@ std::optional<std::string> find_desktop_name(const DesktopIndex& index, std::str
     if (index.empty()) {
         return std::nullopt;
     }
-    std::string ident = unicode::to_lower(unicode::trim(raw_app));
+    std::string ident = detail::lower_case(detail::trim_text(raw_app));
     if (std::string_view(ident).ends_with(".desktop")) {
         ident.resize(ident.size() - 8);
     }
@@ -342,12 +404,12 @@ std::optional<std::string> _find_linux_desktop_name(std::string_view raw_app) {
 }
 
 std::string normalize_app_name(std::string_view app_name, std::string_view window_title, const DesktopIndex& index) {
-    std::string raw = unicode::trim(app_name);
-    const std::string title = unicode::casefold(unicode::trim(window_title));
+    std::string raw = detail::trim_text(app_name);
+    const std::string title = detail::fold_case(detail::trim_text(window_title));
     if (ends_with_exe(raw)) {
-        raw = unicode::trim(std::string_view(raw).substr(0, raw.size() - 4));
+        raw = detail::trim_text(std::string_view(raw).substr(0, raw.size() - 4));
     }
-    const std::string key = unicode::casefold(raw);
+    const std::string key = detail::fold_case(raw);
 
     if (is_host_name(key) && (contains(title, "lumivane") || contains(title, "excluded application") ||
                               contains(title, "service status") || contains(title, "select date"))) {

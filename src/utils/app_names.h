@@ -73,6 +73,10 @@ namespace detail {
 extern const std::array<std::pair<std::string_view, std::string_view>, 89> APP_NAME_MAP;
 // The display name of a case-folded identifier in that table, or nullopt.
 std::optional<std::string_view> lookup_app_name(std::string_view key);
+// unicode::casefold and unicode::to_lower with a shortcut for ASCII text, which names mostly are.
+std::string fold_case(std::string_view text);
+std::string lower_case(std::string_view text);
+std::string trim_text(std::string_view text);
 // Dashes and underscores become blanks; each run of letters starts upper case, the rest lower.
 std::string casing_rule(std::string_view raw);
 } // namespace detail

@@ -107,6 +107,12 @@ SettingsValue parse_settings_text(const std::string& text) {
 }
 
 std::string letters_and_digits(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string kept;
+        std::copy_if(text.begin(), text.end(), std::back_inserter(kept),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+        return kept;
+    }
     std::u32string kept;
     for (char32_t c : unicode::decode(text)) {
         if (unicode::is_alnum(c)) {
@@ -160,7 +166,8 @@ bool ends_with_after(std::string_view title, std::string_view separator, std::st
 }
 
 std::string folded_entry(const SettingsValue& entry) {
-    return entry.is_string() ? unicode::casefold(unicode::trim(entry.get_ref<const std::string&>())) : std::string();
+    return entry.is_string() ? detail::fold_case(detail::trim_text(entry.get_ref<const std::string&>()))
+                             : std::string();
 }
 
 } // namespace
@@ -322,11 +329,11 @@ SettingsValue SettingsManager::get_excluded_applications() const {
 }
 
 void SettingsManager::add_excluded_application(std::string_view app_name) {
-    std::string name = unicode::trim(app_name);
+    std::string name = detail::trim_text(app_name);
     if (name.empty()) {
         return;
     }
-    const std::string folded = unicode::casefold(name);
+    const std::string folded = detail::fold_case(name);
     SettingsValue& list = m_config.excluded_applications;
     if (!list.is_array()) {
         // A list replaced by something else (through set) starts again as a list.
@@ -342,7 +349,7 @@ void SettingsManager::add_excluded_application(std::string_view app_name) {
 }
 
 void SettingsManager::remove_excluded_application(std::string_view app_name) {
-    const std::string folded = unicode::casefold(unicode::trim(app_name));
+    const std::string folded = detail::fold_case(detail::trim_text(app_name));
     if (folded.empty()) {
         return;
     }
@@ -367,9 +374,9 @@ std::vector<std::string> SettingsManager::_extract_tokens(const SettingsValue& t
 }
 
 std::vector<std::string> SettingsManager::_extract_tokens(std::string_view text) const {
-    std::string x = unicode::casefold(unicode::trim(text));
+    std::string x = detail::fold_case(detail::trim_text(text));
     if (std::string_view(x).ends_with(".exe")) {
-        x = unicode::trim(std::string_view(x).substr(0, x.size() - 4));
+        x = detail::trim_text(std::string_view(x).substr(0, x.size() - 4));
     }
     if (x.empty()) {
         return {};
@@ -377,7 +384,7 @@ std::vector<std::string> SettingsManager::_extract_tokens(std::string_view text)
     std::vector<std::string> tokens;
     add_token(tokens, x);
     add_token(tokens, letters_and_digits(x));
-    const std::string named = unicode::casefold(m_namer(x, ""));
+    const std::string named = detail::fold_case(m_namer(x, ""));
     add_token(tokens, named);
     add_token(tokens, letters_and_digits(named));
     for (auto& word : words_of(x)) {
@@ -406,10 +413,10 @@ bool SettingsManager::is_application_excluded(std::string_view app_name, std::st
         return false;
     }
     std::vector<std::string> app_tokens = _extract_tokens(app_name);
-    const std::string named = unicode::casefold(m_namer(app_name, window_title));
+    const std::string named = detail::fold_case(m_namer(app_name, window_title));
     add_token(app_tokens, named);
     add_token(app_tokens, letters_and_digits(named));
-    const std::string title = unicode::casefold(unicode::trim(window_title));
+    const std::string title = detail::fold_case(detail::trim_text(window_title));
 
     const bool browser = std::any_of(app_tokens.begin(), app_tokens.end(), [](const std::string& token) {
         return std::find(kBrowserTokens.begin(), kBrowserTokens.end(), token) != kBrowserTokens.end();

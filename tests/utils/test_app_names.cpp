@@ -1,6 +1,7 @@
 #include "utils/app_names.h"
 
 #include "support/temp_dir.h"
+#include "utils/unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,20 @@ TEST(NormalizeAppName, WithoutDesktopEntries) {
     const DesktopIndex none;
     for (const auto& c : cases) {
         EXPECT_EQ(normalize_app_name(c.app, c.title, none), c.expected) << c.app << " / " << c.title;
+    }
+}
+
+TEST(NormalizeAppName, AsciiShortcutsAgreeWithTheUnicodeForms) {
+    std::string all;
+    for (int c = 1; c < 128; ++c) {
+        all.push_back(static_cast<char>(c));
+    }
+    const std::string samples[] = {all, " \t\v\f\r\n", "\x1c Mixed-Case_Text \x1f", "  Zoom.EXE\n", ""};
+    for (const auto& text : samples) {
+        EXPECT_EQ(detail::fold_case(text), unicode::casefold(text));
+        EXPECT_EQ(detail::lower_case(text), unicode::to_lower(text));
+        EXPECT_EQ(detail::trim_text(text), unicode::trim(text));
+        EXPECT_EQ(detail::trim_text(text + "\u00e9"), unicode::trim(text + "\u00e9"));
     }
 }
 
