@@ -27,6 +27,7 @@ packages_build=(
 # What only the tests need.
 packages_test=(
     libgtest-dev xvfb xauth gjs
+    gnome-shell dbus-daemon dconf-gsettings-backend libgl1-mesa-dri zenity sqlite3
     g++-mingw-w64-x86-64
 )
 
@@ -57,6 +58,7 @@ if [ "$mode" = run ]; then
         -DLUMIVANE_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX="$HOME/.local"
     cmake --build build/release -j "$jobs"
     cmake --install build/release
+    bash "$top/scripts/install-extension.sh"
     exec "$top/scripts/start.sh" "$HOME/.local"
 fi
 
