@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The extension in a real GNOME Shell: installed for a throw-away user folder and enabled, a
-# headless shell started, a zenity window opened; then current_window.json, and the daemon
-# reading it, must show that window.
+# headless shell started, a zenity window opened; then current_window.json, and a session
+# row of the daemon reading it, must show that window.
 #   tests/extension/test_gnome_shell.sh SOURCE_DIR LUMIVANE_PROGRAM
 # Needs root (a private mount namespace hides systemd from the shell, which otherwise wants
 # logind); exits 77, counted as skipped, when not root or when GNOME Shell is missing.
@@ -79,6 +79,10 @@ run_session() {
     fi
     [ ! -e "$state" ] || fail "current_window.json written while no window had the focus: $(cat "$state")"
 
+    # The daemon reads the default current_window.json, the one in XDG_DATA_HOME.
+    "$daemon" --database "$database" --interval 1 >"$work/daemon.log" 2>&1 &
+    daemon_pid=$!
+
     GDK_BACKEND=wayland WAYLAND_DISPLAY=wayland-0 zenity --info --title="$title" --text="Lumivane" \
         >"$work/zenity.log" 2>&1 &
     zenity_pid=$!
@@ -96,6 +100,41 @@ run_session() {
     first="$(stamp_of "$state")"
     wait_for 10 "refreshed stamp" stamp_differs "$state" "$first" || return 1
     check_state "$state"
+
+    if ! wait_for 30 "session row with the window's title" session_recorded "$database"; then
+        kill -0 "$daemon_pid" 2>/dev/null || echo "The daemon has ended."
+        show_log "$work/daemon.log"
+        sqlite3 -readonly "$database" "SELECT * FROM app_sessions;" || true
+        return 1
+    fi
+    echo "session row: $(sessions "$database")"
+
+    # Stopped, the daemon closes the window's session.
+    kill -INT "$daemon_pid"
+    wait_for 10 "daemon exit" process_ended "$daemon_pid" || return 1
+    local status=0
+    wait "$daemon_pid" || status=$?
+    daemon_pid=""
+    [ "$status" -eq 0 ] || {
+        show_log "$work/daemon.log"
+        fail "the daemon exited with $status"
+    }
+    sessions "$database" | grep -Eq "\|$title\|[^|]+Z\|[0-9]+$" ||
+        fail "session not closed: $(sessions "$database")"
+}
+
+# One line per session: application|title|end|duration.
+sessions() {
+    sqlite3 -readonly -cmd ".timeout 2000" "$1" \
+        "SELECT app_name, window_title, end_time, duration_seconds FROM app_sessions ORDER BY id;" 2>/dev/null
+}
+
+session_recorded() {
+    [ -e "$1" ] && sessions "$1" | grep -Eiq "^[^|]*zenity[^|]*\|$title\|"
+}
+
+process_ended() {
+    ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]
 }
 
 shell_ready() {
