@@ -26,7 +26,9 @@ bool is_service_active_win(const fs::path& lock_path) {
     }
 }
 
-bool is_service_active_win() { return is_service_active_win(default_lock_path()); }
+bool is_service_active_win() {
+    return is_service_active_win(default_lock_path());
+}
 
 DaemonStartPlan default_daemon_start_plan() {
     DaemonStartPlan plan;

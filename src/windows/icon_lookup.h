@@ -36,6 +36,8 @@ public:
     // Built on first use, once; callers asking meanwhile wait for the complete index.
     const ShortcutIndex& start_menu_shortcuts();
 
+    const IconLookupPlatform& platform() const { return m_platform; }
+
 private:
     std::optional<std::string> search(const std::string& key);
     std::optional<std::string> search_exe_paths_file(const std::vector<std::string>& names);

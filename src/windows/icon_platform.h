@@ -59,4 +59,7 @@ public:
 // The running system's implementation (the registry is only read on Windows).
 std::unique_ptr<IconLookupPlatform> make_system_icon_lookup_platform();
 
+// True on Windows, where icons come from files; elsewhere they come from the icon theme.
+bool icons_come_from_files();
+
 } // namespace lumivane

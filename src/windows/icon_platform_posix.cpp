@@ -18,4 +18,8 @@ std::unique_ptr<IconLookupPlatform> make_system_icon_lookup_platform() {
     return std::make_unique<PosixIconPlatform>();
 }
 
+bool icons_come_from_files() {
+    return false;
+}
+
 } // namespace lumivane

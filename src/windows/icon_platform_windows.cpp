@@ -90,4 +90,8 @@ std::unique_ptr<IconLookupPlatform> make_system_icon_lookup_platform() {
     return std::make_unique<WindowsIconPlatform>();
 }
 
+bool icons_come_from_files() {
+    return true;
+}
+
 } // namespace lumivane
