@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -337,6 +338,7 @@ TEST_F(DaemonProcessTest, StopSignalsDuringTheSleepAreSeenWithinAFifthOfASecond)
         d.signal(number);
         ASSERT_EQ(d.wait(), 0) << d.err();
         const double seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
+        std::printf("signal %d: stopped after %.3f s\n", number, seconds);
         // One slice is 0.2 s; the rest is closing the row and the process ending.
         EXPECT_LT(seconds, 0.2 + 0.15) << "stopped after " << seconds << " s";
         sqlite::Connection conn(dir / "lumivane" / "lumivane.db");
