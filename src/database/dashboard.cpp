@@ -75,6 +75,10 @@ sqlite::Connection DashboardRepository::connect(int busy_timeout_ms) const {
     return db;
 }
 
+RowReader DashboardRepository::row_reader(const DateTime& now) {
+    return RowReader(m_settings, now, m_naming);
+}
+
 void DashboardRepository::_ensure_indexes() {
     if (!database_exists()) {
         return;
@@ -168,7 +172,7 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
     const auto [yesterday_start, yesterday_end] = _local_day_bounds(day.plus_days(-1), local_now);
     const DateTime week_start = _local_day_bounds(day.plus_days(-(kWeekDays - 1)), local_now).first;
 
-    RowReader reader(m_settings, now_utc);
+    RowReader reader = row_reader(now_utc);
     std::vector<ParsedRow> rows;
     std::optional<OpenRow> open_row;
     try {
@@ -197,7 +201,7 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
         if (overlaps(row, ds, de)) {
             ++day_sessions;
             if (const auto c = clip(row.start, row.end, ds, de)) {
-                day_apps.add(row.app_name, *c);
+                day_apps.add(row, *c);
                 day_flat.push_back(*c);
                 const int first = slot_of(c->start, ds, kSecondsPerHour, 24);
                 const int last = slot_of(c->end, ds, kSecondsPerHour, 24);
@@ -220,7 +224,7 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
             const double ss = ws + d * kSecondsPerDay;
             if (const auto c = clip(row.start, row.end, ss, ss + kSecondsPerDay)) {
                 slot_clips[static_cast<std::size_t>(d)].push_back(*c);
-                slot_apps[static_cast<std::size_t>(d)].add(row.app_name, *c);
+                slot_apps[static_cast<std::size_t>(d)].add(row, *c);
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <any>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@
 namespace lumivane {
 
 class SettingsManager;
+namespace dashboard_detail {
+struct NamingTable;
+class RowReader;
+} // namespace dashboard_detail
 
 // "Browsers", "Development", "Music", "Communication", "System", "Utilities" or "Other",
 // by an ordered keyword table matched as substrings of the lower-cased display name.
@@ -103,6 +108,8 @@ private:
     // A new connection with its busy time-out. Throws sqlite::Error.
     sqlite::Connection connect(int busy_timeout_ms) const;
     SettingsManager& settings() const { return m_settings; }
+    // A row reader for one operation at `now`, sharing the repository's naming table.
+    dashboard_detail::RowReader row_reader(const DateTime& now);
     DateTime now() const { return m_clock(); }
 
     void _ensure_indexes();
@@ -137,6 +144,7 @@ private:
     SettingsManager& m_settings;
     Clock m_clock;
     QueryCache m_cache;
+    std::shared_ptr<dashboard_detail::NamingTable> m_naming;
 };
 
 } // namespace lumivane

@@ -99,23 +99,40 @@ std::optional<std::int64_t> read_timestamp_micros(std::string_view text) {
     return std::nullopt;
 }
 
-RowReader::RowReader(SettingsManager& settings, const DateTime& now)
-    : m_settings(settings), m_now(now), m_now_micros(now.utc_micros()), m_now_epoch(epoch_of(now.utc_micros())) {}
+struct NamingTable {
+    struct Naming {
+        bool excluded;
+        std::string display_name;
+        std::uint32_t app_id;
+    };
+    SettingsValue exclusions; // the list the answers were made with
+    TextMap<Naming> by_key;   // app, NUL, title
+    TextMap<std::uint32_t> ids;
+    std::vector<const std::string*> names; // by app_id, pointing into by_key's nodes
+};
 
-const RowReader::Naming& RowReader::naming(std::string_view app_name, std::string_view window_title,
-                                           std::string_view& title_out) {
-    m_key.assign(app_name);
-    m_key.push_back('\0');
-    m_key.append(window_title);
-    auto it = m_names.find(m_key);
-    if (it == m_names.end()) {
-        const bool excluded = m_settings.is_application_excluded(app_name, window_title);
-        std::string display = excluded ? std::string() : normalize_app_name(app_name, window_title);
-        it = m_names.emplace(m_key, Naming{excluded, std::move(display)}).first;
+namespace {
+// About a week of heavy use's distinct titles, many times over; a larger table starts afresh.
+constexpr std::size_t kMaxNamingEntries = 100'000;
+} // namespace
+
+RowReader::RowReader(SettingsManager& settings, const DateTime& now)
+    : m_settings(settings), m_now(now), m_now_micros(now.utc_micros()), m_now_epoch(epoch_of(now.utc_micros())),
+      m_table(std::make_shared<NamingTable>()) {}
+
+RowReader::RowReader(SettingsManager& settings, const DateTime& now, std::shared_ptr<NamingTable>& table)
+    : m_settings(settings), m_now(now), m_now_micros(now.utc_micros()), m_now_epoch(epoch_of(now.utc_micros())) {
+    SettingsValue exclusions = settings.get_excluded_applications();
+    if (!table || table->exclusions != exclusions || table->by_key.size() > kMaxNamingEntries) {
+        // Readers still holding the old table keep it alive, and their rows stay valid.
+        table = std::make_shared<NamingTable>();
+        table->exclusions = std::move(exclusions);
     }
-    // The key keeps the title; map nodes do not move, so the view stays valid.
-    title_out = std::string_view(it->first).substr(app_name.size() + 1);
-    return it->second;
+    m_table = table;
+}
+
+std::string_view RowReader::app_name(std::uint32_t app_id) const {
+    return *m_table->names.at(app_id);
 }
 
 std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
@@ -141,12 +158,32 @@ std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
     if (end <= *start) {
         return std::nullopt;
     }
-    std::string_view title;
-    const Naming& name = naming(row.app_name, row.window_title, title);
-    if (name.excluded) {
+    m_key.assign(row.app_name);
+    m_key.push_back('\0');
+    m_key.append(row.window_title);
+    auto it = m_table->by_key.find(m_key);
+    if (it == m_table->by_key.end()) {
+        NamingTable::Naming naming{m_settings.is_application_excluded(row.app_name, row.window_title), {}, 0};
+        if (!naming.excluded) {
+            naming.display_name = normalize_app_name(row.app_name, row.window_title);
+        }
+        it = m_table->by_key.emplace(m_key, std::move(naming)).first;
+        if (!it->second.excluded) {
+            const auto [id, added] =
+                m_table->ids.try_emplace(it->second.display_name, static_cast<std::uint32_t>(m_table->names.size()));
+            if (added) {
+                m_table->names.push_back(&it->second.display_name);
+            }
+            it->second.app_id = id->second;
+        }
+    }
+    const NamingTable::Naming& naming = it->second;
+    if (naming.excluded) {
         return std::nullopt;
     }
-    return ParsedRow{name.display_name, title, epoch_of(*start), epoch_of(end)};
+    // The key keeps the title; map nodes do not move, so the view stays valid.
+    const std::string_view title = std::string_view(it->first).substr(row.app_name.size() + 1);
+    return ParsedRow{naming.display_name, title, epoch_of(*start), epoch_of(end), naming.app_id};
 }
 
 std::vector<ParsedRow> query_range(sqlite::Connection& db, const DateTime& from, const DateTime& to, RowOrder order,
@@ -176,8 +213,11 @@ std::int64_t _merge_float_intervals(std::vector<Interval> intervals) {
     if (intervals.empty()) {
         return 0;
     }
-    std::sort(intervals.begin(), intervals.end(),
-              [](const Interval& a, const Interval& b) { return a.start < b.start; });
+    // Rows come ordered by start, so the clips usually are already.
+    const auto by_start = [](const Interval& a, const Interval& b) { return a.start < b.start; };
+    if (!std::is_sorted(intervals.begin(), intervals.end(), by_start)) {
+        std::sort(intervals.begin(), intervals.end(), by_start);
+    }
     double total = 0.0;
     Interval current = intervals.front();
     for (std::size_t i = 1; i < intervals.size(); ++i) {
@@ -193,13 +233,28 @@ std::int64_t _merge_float_intervals(std::vector<Interval> intervals) {
     return static_cast<std::int64_t>(total);
 }
 
-void IntervalsByApp::add(std::string_view app_name, const Interval& interval) {
-    auto it = m_index.find(app_name);
-    if (it == m_index.end()) {
-        it = m_index.emplace(std::string(app_name), m_apps.size()).first;
-        m_apps.emplace_back(std::string(app_name), std::vector<Interval>{});
+std::size_t IntervalsByApp::slot(std::string_view app_name) {
+    if (const auto it = m_index.find(app_name); it != m_index.end()) {
+        return it->second;
     }
-    m_apps[it->second].second.push_back(interval);
+    m_index.emplace(std::string(app_name), m_apps.size());
+    m_apps.emplace_back(std::string(app_name), std::vector<Interval>{});
+    return m_apps.size() - 1;
+}
+
+void IntervalsByApp::add(std::string_view app_name, const Interval& interval) {
+    m_apps[slot(app_name)].second.push_back(interval);
+}
+
+void IntervalsByApp::add(const ParsedRow& row, const Interval& interval) {
+    if (row.app_id >= m_by_id.size()) {
+        m_by_id.resize(row.app_id + 1, 0);
+    }
+    std::size_t& known = m_by_id[row.app_id];
+    if (known == 0) {
+        known = slot(row.app_name) + 1;
+    }
+    m_apps[known - 1].second.push_back(interval);
 }
 
 std::vector<AppUsageSummary> IntervalsByApp::totals() const {

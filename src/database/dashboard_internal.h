@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,12 +60,15 @@ struct StoredRow {
 };
 
 // One row after the reader: display name, stored title and its times in epoch seconds.
-// The two texts point into the RowReader that made the row and live as long as it.
+// The two texts point into the naming table of the RowReader that made the row and live
+// as long as that reader (or a later reader sharing the table). `app_id` numbers the
+// display names of that table from 0, for lookups without hashing.
 struct ParsedRow {
     std::string_view app_name;
     std::string_view window_title;
     double start;
     double end;
+    std::uint32_t app_id = 0;
 };
 
 // A stored time stamp in microseconds since the epoch; nullopt when unreadable.
@@ -75,30 +79,35 @@ std::optional<std::int64_t> read_timestamp_micros(std::string_view text);
 // or of an excluded application; an unreadable end counts as `now`. An open row ends at
 // `now` while its last heartbeat is fresh, else at that heartbeat (a daemon that died
 // leaves its row open, and counting it to now would add hours to every figure).
-// Display names and exclusion answers are remembered per (application, title) for the
-// reader's life, so make one reader per operation: the settings may change between calls.
+//
+// Display names and exclusion answers are remembered per (application, title) in a
+// naming table. The repository keeps one table across calls (DashboardRepository::
+// row_reader), since naming every title afresh would cost more than reading the rows;
+// a table serves only while the exclusion list is the one it was made with.
+struct NamingTable;
+
 class RowReader {
 public:
+    // A reader with a naming table of its own.
     RowReader(SettingsManager& settings, const DateTime& now);
+    // A reader on a shared table; `table` is replaced by a fresh one when the exclusion
+    // list has changed since it was made, or when it has grown too large.
+    RowReader(SettingsManager& settings, const DateTime& now, std::shared_ptr<NamingTable>& table);
 
     std::optional<ParsedRow> read(const StoredRow& row);
 
     const DateTime& now() const { return m_now; }
     double now_epoch() const { return m_now_epoch; }
+    // Display names by app_id.
+    std::string_view app_name(std::uint32_t app_id) const;
 
 private:
-    struct Naming {
-        bool excluded;
-        std::string display_name;
-    };
-    const Naming& naming(std::string_view app_name, std::string_view window_title, std::string_view& title_out);
-
     SettingsManager& m_settings;
     DateTime m_now;
     std::int64_t m_now_micros;
     double m_now_epoch;
+    std::shared_ptr<NamingTable> m_table;
     std::string m_key; // reused lookup buffer: app, NUL, title
-    TextMap<Naming> m_names;
 };
 
 enum class RowOrder { Ascending, Descending };
@@ -132,11 +141,16 @@ inline bool overlaps(const ParsedRow& row, double lo, double hi) {
 class IntervalsByApp {
 public:
     void add(std::string_view app_name, const Interval& interval);
+    // The same, found by the row's app_id (rows of one reader only).
+    void add(const ParsedRow& row, const Interval& interval);
     // (name, union seconds) per name, in first-appearance order.
     std::vector<AppUsageSummary> totals() const;
 
 private:
+    std::size_t slot(std::string_view app_name);
+
     TextMap<std::size_t> m_index;
+    std::vector<std::size_t> m_by_id; // app_id -> slot + 1, 0 when not seen yet
     std::vector<std::pair<std::string, std::vector<Interval>>> m_apps;
 };
 

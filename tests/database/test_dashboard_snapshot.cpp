@@ -222,6 +222,17 @@ TEST_F(SnapshotTest, ExcludedApplicationVanishesEverywhere) {
     EXPECT_FALSE(repo.load_active_app());
 }
 
+TEST_F(SnapshotTest, ExclusionChangesTakeEffectOnTheNextCall) {
+    seed().closed("slack", "general", "2026-03-10T10:00:00Z", "2026-03-10T11:00:00Z");
+    seed().closed("firefox", "News", "2026-03-10T08:00:00Z", "2026-03-10T08:10:00Z");
+    auto repo = repository("2026-03-10T12:00:00Z");
+    EXPECT_EQ(repo.load_snapshot().total_today_seconds, 4200);
+    m_settings->add_excluded_application("Slack");
+    EXPECT_EQ(repo.load_snapshot().all_apps, (std::vector<AppUsageSummary>{{"Firefox", 600}}));
+    m_settings->remove_excluded_application("slack");
+    EXPECT_EQ(repo.load_snapshot().total_today_seconds, 4200);
+}
+
 TEST_F(SnapshotTest, LiveApplicationFreshness) {
     const struct {
         const char* heartbeat;
