@@ -226,7 +226,8 @@ void QuoteCard::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------
 
-Sidebar::Sidebar(NavigateCallback navigate_callback, QWidget* parent) : QWidget(parent) {
+Sidebar::Sidebar(NavigateCallback navigate_callback, QWidget* parent, std::filesystem::path logo_path)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -248,7 +249,9 @@ Sidebar::Sidebar(NavigateCallback navigate_callback, QWidget* parent) : QWidget(
 
     auto* logo = new QLabel(brand);
     logo->setObjectName(QStringLiteral("sidebar_logo"));
-    const std::filesystem::path logo_path = get_asset_path("lumivane_logo.png");
+    if (logo_path.empty()) {
+        logo_path = get_asset_path("lumivane_logo.png");
+    }
     QPixmap pixmap;
     std::error_code ec;
     if (std::filesystem::exists(logo_path, ec)) {

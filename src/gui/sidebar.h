@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -90,7 +91,9 @@ class Sidebar : public QWidget {
 public:
     static constexpr int kWidth = 185;
 
-    explicit Sidebar(NavigateCallback navigate_callback, QWidget* parent = nullptr);
+    // `logo_path` empty: the asset lumivane_logo.png.
+    explicit Sidebar(NavigateCallback navigate_callback, QWidget* parent = nullptr,
+                     std::filesystem::path logo_path = {});
 
     void set_active(int index);
     const std::vector<NavButton*>& buttons() const { return m_buttons; }

@@ -47,6 +47,20 @@ TEST(Sidebar, HoldsTheSevenEntriesInStackOrder) {
     EXPECT_TRUE(clicks.empty());
 }
 
+TEST(Sidebar, ShowsTheLogoOrItsGlyph) {
+    Sidebar with_logo([](int) {});
+    auto* logo = with_logo.findChild<QLabel*>(QStringLiteral("sidebar_logo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_FALSE(logo->pixmap().isNull());
+    EXPECT_LE(logo->pixmap().deviceIndependentSize().width(), 26.0);
+    EXPECT_EQ(with_logo.findChild<QLabel*>(QStringLiteral("sidebar_name"))->text(), QStringLiteral("Lumivane"));
+
+    Sidebar without([](int) {}, nullptr, "/nonexistent/lumivane_logo.png");
+    logo = without.findChild<QLabel*>(QStringLiteral("sidebar_logo"));
+    EXPECT_TRUE(logo->pixmap().isNull());
+    EXPECT_EQ(logo->text(), QString::fromUtf8("\u25C9"));
+}
+
 TEST(NavButton, NavigatesOnThePressWithTheLeftButtonOnly) {
     std::vector<int> clicks;
     NavButton button(QStringLiteral("Reports"), QStringLiteral("x"), 5, [&](int index) { clicks.push_back(index); });
