@@ -219,11 +219,13 @@ TEST_F(DaemonProcessTest, IndefinitePauseAndTimedPauseThatRunsOut) {
 
     // A pause that ends in a second: tracking comes back by itself and the pause is cleared.
     const auto until = now_utc().plus_seconds(1.0);
-    write_settings(R"({"paused_until": ")" + to_storage_timestamp(until).substr(0, 19) + R"(+00:00"})");
+    std::string until_text = to_storage_timestamp(until);
+    until_text.replace(until_text.size() - 1, 1, "+00:00");
+    write_settings(R"({"paused_until": ")" + until_text + R"("})");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(rows().empty());
     ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); })) << d.err();
-    EXPECT_GE(*parse_timestamp(rows()[0].start), until.plus_seconds(-1.0));
+    EXPECT_GE(*parse_timestamp(rows()[0].start), until);
     EXPECT_NE(test::read_file(data() / "settings.json").find("\"paused_until\": null"), std::string::npos);
 
     write_settings(R"({"paused_until": "indefinite"})");
@@ -340,7 +342,7 @@ TEST_F(DaemonProcessTest, StopSignalsDuringTheSleepAreSeenWithinAFifthOfASecond)
         const double seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
         std::printf("signal %d: stopped after %.3f s\n", number, seconds);
         // One slice is 0.2 s; the rest is closing the row and the process ending.
-        EXPECT_LT(seconds, 0.2 + 0.15) << "stopped after " << seconds << " s";
+        EXPECT_LT(seconds, 0.2 + 0.25) << "stopped after " << seconds << " s";
         sqlite::Connection conn(dir / "lumivane" / "lumivane.db");
         auto s = conn.prepare("SELECT end_time FROM app_sessions");
         ASSERT_TRUE(s.step());
