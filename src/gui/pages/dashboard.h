@@ -1,27 +1,74 @@
 #pragma once
 
+// The Dashboard page: one local day's screen time with a comparison pill, the live
+// application, an activity card that switches between the day's hourly chart and the seven
+// days ending on the day, and the day's top applications, under a header that moves
+// between days. The page keeps no date of its own: the main window loads the snapshot of
+// its selected day and the page asks it for another day through signals.
+
 #include <QDate>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+
+#include "gui/pages/dashboard_card.h"
+#include "models/dashboard.h"
+#include "utils/time.h"
 
 namespace lumivane {
 
+class DailyUsageChart;
 class DashboardRepository;
-struct DashboardSnapshot;
+class SettingsManager;
 
-// The day's usage page. Its content comes with the page's own work; this frame holds the
-// calls and signals the main window uses.
+namespace detail {
+class ActiveCard;
+class Card;
+class HeroCard;
+class SegmentedToggle;
+class TimelineCard;
+class TopAppsCard;
+} // namespace detail
+
+// What the page reads besides the repository; each empty member means the program's own
+// (settings_manager(), the system clock, get_app_icon).
+struct DashboardPageServices {
+    SettingsManager* settings = nullptr;
+    Clock clock;
+    detail::IconLookup icons;
+};
+
 class DashboardPage : public QWidget {
     Q_OBJECT
 public:
     explicit DashboardPage(QWidget* parent = nullptr);
+    explicit DashboardPage(DashboardPageServices services, QWidget* parent = nullptr);
+    ~DashboardPage() override;
 
     void set_repository(std::shared_ptr<DashboardRepository> repository);
     // Shows one day's snapshot, loaded by the main window for its selected day.
     void refresh(const DashboardSnapshot& snapshot);
     // Reloads the live active application.
     void tick_active_session();
+
+    // The parts of the page, for the main window's tests and the page's own.
+    QPushButton* date_button() const { return m_date_btn; }
+    QPushButton* prev_button() const { return m_prev_btn; }
+    QPushButton* next_button() const { return m_next_btn; }
+    QPushButton* reset_button() const { return m_reset_btn; }
+    detail::SegmentedToggle* view_toggle() const { return m_view_combo; }
+    detail::HeroCard* hero_card() const { return m_hero_card; }
+    detail::ActiveCard* active_card() const { return m_active_card; }
+    DailyUsageChart* daily_chart() const { return m_daily_chart; }
+    detail::TimelineCard* timeline_card() const { return m_timeline_card; }
+    detail::TopAppsCard* top_apps_card() const { return m_top_apps_card; }
+    // Shown in place of the cards while the database cannot be read.
+    QLabel* status_label() const { return m_status_label; }
+    bool showing_status() const;
+    const std::optional<DashboardSnapshot>& last_snapshot() const { return m_last_snapshot; }
 
 signals:
     // Move the shown day by this many days (-1 or +1).
@@ -31,7 +78,32 @@ signals:
     void view_all_requested();
 
 private:
+    void build();
+    void set_next_enabled(bool enabled);
+    void update_metrics_view();
+    void on_view_changed(const QString& mode);
+    void on_date_btn_clicked();
+
+    SettingsManager& m_settings;
+    Clock m_clock;
+    detail::IconLookup m_icons;
     std::shared_ptr<DashboardRepository> m_repository;
+    std::optional<DashboardSnapshot> m_last_snapshot;
+
+    QPushButton* m_date_btn = nullptr;
+    QPushButton* m_prev_btn = nullptr;
+    QPushButton* m_next_btn = nullptr;
+    detail::SegmentedToggle* m_view_combo = nullptr;
+    QPushButton* m_reset_btn = nullptr;
+    detail::HeroCard* m_hero_card = nullptr;
+    detail::ActiveCard* m_active_card = nullptr;
+    DailyUsageChart* m_daily_chart = nullptr;
+    detail::TimelineCard* m_timeline_card = nullptr;
+    detail::TopAppsCard* m_top_apps_card = nullptr;
+    QWidget* m_card_row = nullptr;
+    QWidget* m_activity_row = nullptr;
+    detail::Card* m_status_card = nullptr;
+    QLabel* m_status_label = nullptr;
 };
 
 } // namespace lumivane

@@ -1,0 +1,184 @@
+#include "gui/pages/dashboard_active_card.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "database/dashboard.h"
+#include "gui/palette.h"
+#include "utils/formatting.h"
+#include "utils/settings.h"
+
+namespace lumivane::detail {
+namespace {
+
+// Stands in _last_category for the paused look; no category has this name.
+const std::string kPausedMarker = std::string("\x01paused");
+
+QString badge_style(const QString& color, const QString& background, const QString& border) {
+    return QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
+                          " font-size: 10px; font-weight: 700; padding: 2px 8px;")
+        .arg(color, background, border);
+}
+
+QString palette_badge(const char* hex) {
+    return badge_style(QLatin1String(hex), rgba(hex, 0.1), rgba(hex, 0.2));
+}
+
+const QString& holder_default_style() {
+    static const QString style = QStringLiteral("border: 1px solid %1; border-radius: 8px; background: %2;")
+                                     .arg(QLatin1String(palette::CARD_BORDER), QLatin1String(palette::CARD_LIGHTER));
+    return style;
+}
+
+QString app_label_style(const char* color) {
+    return label_style(QLatin1String(color), 18, 800);
+}
+
+} // namespace
+
+BadgeLook category_badge(const std::string& category) {
+    if (category == "Browsers") {
+        return {QStringLiteral("\U0001F310 BROWSERS"), palette_badge(palette::GREEN)};
+    }
+    if (category == "Development") {
+        return {QStringLiteral("</> DEVELOPMENT"), palette_badge(palette::ACCENT)};
+    }
+    if (category == "Music") {
+        return {QStringLiteral("\U0001F3B5 MUSIC"),
+                badge_style(QStringLiteral("#a855f7"), QStringLiteral("rgba(168, 85, 247, 0.1)"),
+                            QStringLiteral("rgba(168, 85, 247, 0.2)"))};
+    }
+    if (category == "Communication") {
+        return {QStringLiteral("\U0001F4AC COMMUNICATION"),
+                badge_style(QStringLiteral("#ec4899"), QStringLiteral("rgba(236, 72, 153, 0.1)"),
+                            QStringLiteral("rgba(236, 72, 153, 0.2)"))};
+    }
+    if (category == "System") {
+        return {QStringLiteral("\u2699\uFE0F SYSTEM"), palette_badge(palette::TEXT_SECONDARY)};
+    }
+    if (category == "Utilities") {
+        return {QStringLiteral("\U0001F527 UTILITIES"),
+                badge_style(QStringLiteral("#eab308"), QStringLiteral("rgba(234, 179, 8, 0.1)"),
+                            QStringLiteral("rgba(234, 179, 8, 0.2)"))};
+    }
+    return {QStringLiteral("OTHER"), palette_badge(palette::TEXT_MUTED)};
+}
+
+BadgeLook paused_badge() {
+    return {QStringLiteral("PAUSED"),
+            badge_style(QLatin1String(palette::ORANGE), rgba(palette::ORANGE, 0.12), rgba(palette::ORANGE, 0.3))};
+}
+
+ActiveCard::ActiveCard(SettingsManager& settings, IconLookup icons, QWidget* parent)
+    : Card(parent), m_settings(settings), m_icons(std::move(icons)) {
+    setMinimumHeight(190);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 18, 24, 18);
+    column->setSpacing(6);
+
+    auto* header = new QHBoxLayout();
+    QLabel* caption = styled_label(QStringLiteral("CURRENTLY ACTIVE"), QLatin1String(palette::ACCENT), 10, 700, this);
+    set_letter_spacing(caption, 0.12, 10);
+    header->addWidget(caption);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    auto* body = new QHBoxLayout();
+    body->setSpacing(12);
+    body->setAlignment(Qt::AlignTop);
+    m_app_icon_label = new QLabel(this);
+    m_app_icon_label->setTextFormat(Qt::PlainText);
+    m_app_icon_label->setFixedSize(40, 40);
+    m_app_icon_label->setAlignment(Qt::AlignCenter);
+    set_icon_holder(QString(), holder_default_style());
+    body->addWidget(m_app_icon_label, 0, Qt::AlignTop);
+
+    auto* info = new QVBoxLayout();
+    info->setContentsMargins(0, 0, 0, 0);
+    info->setSpacing(2);
+    info->setAlignment(Qt::AlignTop);
+    auto* name_row = new QHBoxLayout();
+    name_row->setSpacing(8);
+    m_app_label = styled_label(QStringLiteral("No active session"), QString(), 18, 800, this);
+    set_style(m_app_label, app_label_style(palette::TEXT_PRIMARY));
+    name_row->addWidget(m_app_label);
+    name_row->addStretch(1);
+    m_category_badge = new QLabel(this);
+    m_category_badge->setTextFormat(Qt::PlainText);
+    set_style(m_category_badge, palette_badge(palette::ACCENT));
+    name_row->addWidget(m_category_badge);
+    info->addLayout(name_row);
+    m_elapsed_label = styled_label(QString(), QLatin1String(palette::ACCENT), 15, 700, this);
+    info->addWidget(m_elapsed_label);
+    body->addLayout(info, 1);
+    column->addLayout(body);
+    column->addStretch(1);
+}
+
+void ActiveCard::set_icon_holder(const QString& text, const QString& style) {
+    m_app_icon_label->clear();
+    m_app_icon_label->setText(text);
+    set_style(m_app_icon_label, style);
+}
+
+void ActiveCard::update_data(const std::optional<ActiveAppStatus>& active) {
+    if (m_settings.is_tracking_paused()) {
+        m_app_label->setText(QStringLiteral("Tracking Paused"));
+        set_style(m_app_label, app_label_style(palette::ORANGE));
+        m_elapsed_label->clear();
+        set_icon_holder(
+            QStringLiteral("\u23F8"),
+            QStringLiteral("color: %1; font-size: 18px; background: %2; border: 1px solid %3;"
+                           " border-radius: 8px;")
+                .arg(QLatin1String(palette::ORANGE), rgba(palette::ORANGE, 0.1), rgba(palette::ORANGE, 0.3)));
+        const BadgeLook badge = paused_badge();
+        m_category_badge->setText(badge.text);
+        set_style(m_category_badge, badge.style);
+        m_category_badge->show();
+        m_last_category = kPausedMarker;
+        m_state = State::Paused;
+        return;
+    }
+    set_style(m_app_label, app_label_style(palette::TEXT_PRIMARY));
+    set_style(m_elapsed_label, label_style(QLatin1String(palette::ACCENT), 15, 700));
+
+    if (!active) {
+        m_app_label->setText(QStringLiteral("No active session"));
+        m_elapsed_label->clear();
+        set_icon_holder(QString(), holder_default_style());
+        m_category_badge->hide();
+        m_last_category.reset();
+        m_state = State::Idle;
+        return;
+    }
+    const QString name = QString::fromStdString(active->app_name);
+    m_app_label->setText(name);
+    m_elapsed_label->setText(
+        QString::fromStdString(format_duration_live(static_cast<double>(active->elapsed_seconds))));
+    set_icon(name);
+    m_state = State::Active;
+
+    const std::string category = _get_app_category(active->app_name);
+    if (m_last_category != category) {
+        m_last_category = category;
+        const BadgeLook badge = category_badge(category);
+        m_category_badge->setText(badge.text);
+        set_style(m_category_badge, badge.style);
+        m_category_badge->show();
+    }
+}
+
+void ActiveCard::set_icon(const QString& app_name) {
+    // No callback: the lookup answers at once, from its cache after the first time.
+    const QPixmap pixmap = m_icons ? m_icons(app_name, 38, IconCallback()) : QPixmap();
+    if (!pixmap.isNull()) {
+        set_icon_holder(QString(), holder_default_style());
+        m_app_icon_label->setPixmap(pixmap);
+        return;
+    }
+    set_icon_holder(QStringLiteral("\u25CF"), QStringLiteral("color: %1; font-size: 20px; background: transparent;"
+                                                             " border: none;")
+                                                  .arg(QLatin1String(palette::ACCENT)));
+}
+
+} // namespace lumivane::detail
