@@ -4,12 +4,14 @@
 #include <QFont>
 
 #include "gui/palette.h"
+#include "gui/utils.h"
 
 namespace lumivane::detail {
 
 IconLookup app_icon_lookup() {
-    // Filled in by the icon lookup; until an icon is known the cards show their dot.
-    return [](const QString&, int, IconCallback) { return QPixmap(); };
+    return [](const QString& app_name, int size, IconCallback on_loaded) {
+        return get_app_icon(app_name, size, std::move(on_loaded));
+    };
 }
 
 QString label_style(const QString& color, int pixel_size, int weight) {
