@@ -193,6 +193,14 @@ QPixmap get_app_icon(const QString& app_name, int size, IconCallback on_loaded) 
     return process_cache().get(app_name, size, std::move(on_loaded));
 }
 
+QPixmap _resolve_app_icon_sync(const QString& app_name, int size) {
+    return process_cache().resolve_sync(app_name, size);
+}
+
+detail::AppIconCache& _get_signals() {
+    return process_cache();
+}
+
 QPixmap get_app_icon(const QString& app_name, int size, QObject* receiver, IconCallback on_loaded) {
     return get_app_icon(app_name, size, detail::guarded_callback(receiver, std::move(on_loaded)));
 }
@@ -359,7 +367,9 @@ AppIconCache::AppIconCache(Resolve resolve, QThreadPool* pool, QObject* parent)
 
 AppIconCache::~AppIconCache() {
     // Workers post back to this object; none may be left running.
-    m_pool->waitForDone();
+    if (!m_pool.isNull()) {
+        m_pool->waitForDone();
+    }
 }
 
 QString AppIconCache::cache_key(const QString& app_name, int size) {
@@ -389,6 +399,14 @@ QPixmap AppIconCache::get(const QString& app_name, int size, IconCallback on_loa
     auto* task = new AsyncIconTask(
         m_resolve, this, [this, key](bool ok, const QImage& image) { on_icon_loaded(key, ok, image); }, app_name, size);
     task->setAutoDelete(true);
+    if (m_pool.isNull()) {
+        // The application is closing: nothing will deliver, so nobody waits.
+        delete task;
+        std::lock_guard lock(m_mutex);
+        m_resolving.remove(key);
+        m_pending.remove(key);
+        return {};
+    }
     m_pool->start(task);
     return {};
 }

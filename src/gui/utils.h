@@ -40,6 +40,15 @@ QPixmap get_app_icon(const QString& app_name, int size = 24, IconCallback on_loa
 QPixmap get_app_icon(const QString& app_name, int size, QObject* receiver, IconCallback on_loaded);
 
 namespace detail {
+class AppIconCache;
+}
+
+// The lookup with the process's cache, on the calling thread.
+QPixmap _resolve_app_icon_sync(const QString& app_name, int size);
+// The process's cache: the object on the user-interface thread that workers deliver to.
+detail::AppIconCache& _get_signals();
+
+namespace detail {
 
 // The callback, called only while `receiver` still exists.
 IconCallback guarded_callback(QObject* receiver, IconCallback callback);
@@ -116,7 +125,7 @@ private:
     void on_icon_loaded(const QString& key, bool ok, const QImage& image);
 
     Resolve m_resolve;
-    QThreadPool* m_pool;
+    QPointer<QThreadPool> m_pool; // the global pool goes before the application's children
     std::mutex m_mutex;
     QHash<QString, QPixmap> m_icons;
     QSet<QString> m_missing;
