@@ -1,0 +1,192 @@
+#include "gui/tray.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+#include "gui/platform_integration.h"
+#include "utils/formatting.h"
+#include "utils/paths.h"
+#include "utils/settings.h"
+
+namespace lumivane {
+namespace {
+
+const QString kMenuStyle = QStringLiteral(R"(
+QMenu {
+    background-color: #141a23; border: 1px solid #1f293d; border-radius: 6px; padding: 3px;
+    font-family: "Inter", "Segoe UI", sans-serif;
+}
+QMenu::item {
+    background-color: transparent; color: #e6edf5; border-radius: 4px;
+    font-size: 12px; font-weight: 500; padding: 5px 12px; margin: 1px;
+}
+QMenu::item:selected { background-color: #1e293b; color: #ffffff; }
+QMenu::separator { height: 1px; background: #1f293d; margin: 3px 4px; }
+)");
+
+QIcon logo() {
+    const auto path = get_asset_path("lumivane_logo.png");
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) ? QIcon(QString::fromStdString(path.string())) : QIcon();
+}
+
+} // namespace
+
+std::string tray_pause_status_line(std::optional<double> remaining_seconds) {
+    if (!remaining_seconds) {
+        return "\u23F8\uFE0F Tracking Paused";
+    }
+    if (std::isinf(*remaining_seconds)) {
+        return "\u23F8\uFE0F Tracking Paused (Until Resumed)";
+    }
+    const auto whole = static_cast<long long>(std::max(0.0, std::floor(*remaining_seconds)));
+    return "\u23F8\uFE0F Tracking Paused (" + format_duration_live(whole) + " remaining)";
+}
+
+TrayController::TrayController(QWidget* window, std::function<void()> refresh, SettingsManager& settings)
+    : QObject(window), m_window(window), m_refresh(std::move(refresh)), m_settings(settings),
+      m_click_timer(new QTimer(this)) {
+    m_click_timer->setSingleShot(true);
+    connect(m_click_timer, &QTimer::timeout, this, &TrayController::toggle_window);
+}
+
+void TrayController::_setup_tray_icon() {
+    m_force_quit = false;
+    const QIcon icon = logo();
+    m_tray_icon = new QSystemTrayIcon(icon.isNull() ? m_window->windowIcon() : icon, this);
+    m_tray_icon->setObjectName(QStringLiteral("trayIcon"));
+    m_tray_icon->setToolTip(QStringLiteral("Lumivane"));
+
+    m_tray_menu = new QMenu(m_window);
+    m_tray_menu->setObjectName(QStringLiteral("trayMenu"));
+    m_tray_menu->setStyleSheet(kMenuStyle);
+    connect(m_tray_menu, &QMenu::aboutToShow, this, &TrayController::_update_tray_menu);
+    _update_tray_menu();
+    m_tray_icon->setContextMenu(m_tray_menu);
+
+    connect(m_tray_icon, &QSystemTrayIcon::activated, this, &TrayController::_on_tray_activated);
+    m_tray_icon->show();
+}
+
+void TrayController::_update_tray_menu() {
+    m_tray_menu->clear();
+    const QIcon icon = logo();
+    QAction* open = m_tray_menu->addAction(QStringLiteral("Open Dashboard"));
+    if (!icon.isNull()) {
+        open->setIcon(icon);
+    }
+    connect(open, &QAction::triggered, this, &TrayController::_restore_window);
+    m_tray_menu->addSeparator();
+
+    if (m_settings.is_tracking_paused()) {
+        const auto remaining = m_settings.get_pause_remaining_seconds();
+        QAction* status = m_tray_menu->addAction(QString::fromStdString(tray_pause_status_line(remaining)));
+        status->setEnabled(false);
+        QAction* resume = m_tray_menu->addAction(QStringLiteral("\u25B6 Resume Tracking"));
+        connect(resume, &QAction::triggered, this, &TrayController::_on_tray_resume);
+    } else {
+        QAction* active = m_tray_menu->addAction(QStringLiteral("\U0001F7E2 Tracking Active"));
+        active->setEnabled(false);
+        QMenu* pause = m_tray_menu->addMenu(QStringLiteral("\u23F8 Pause Tracking"));
+        pause->setStyleSheet(kMenuStyle);
+        const std::pair<const char*, std::optional<int>> entries[] = {
+            {"Pause for 15 Minutes", 15},
+            {"Pause for 30 Minutes", 30},
+            {"Pause for 1 Hour", 60},
+            {"Pause Until Resumed", std::nullopt},
+        };
+        for (const auto& [label, minutes] : entries) {
+            QAction* entry = pause->addAction(QString::fromUtf8(label));
+            const std::optional<int> m = minutes;
+            connect(entry, &QAction::triggered, this, [this, m] { _on_tray_pause(m); });
+        }
+    }
+    m_tray_menu->addSeparator();
+    QAction* quit = m_tray_menu->addAction(QStringLiteral("Quit Lumivane"));
+    connect(quit, &QAction::triggered, this, &TrayController::_quit_application);
+}
+
+void TrayController::_on_tray_pause(std::optional<int> minutes) {
+    m_settings.pause_tracking(minutes);
+    if (m_refresh) {
+        m_refresh();
+    }
+}
+
+void TrayController::_on_tray_resume() {
+    m_settings.resume_tracking();
+    if (m_refresh) {
+        m_refresh();
+    }
+}
+
+void TrayController::toggle_window() {
+    if (m_window->isVisible() && !m_window->isMinimized() && m_window->isActiveWindow()) {
+        m_window->hide();
+    } else {
+        _restore_window();
+    }
+}
+
+void TrayController::_restore_window() {
+    m_window->setWindowState((m_window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)));
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TrayController::_quit_application() {
+    m_force_quit = true;
+    QApplication::quit();
+}
+
+void TrayController::_on_tray_activated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        bring_to_foreground(m_window);
+        m_tray_menu->popup(QCursor::pos());
+        break;
+    case QSystemTrayIcon::Trigger:
+        // A double click also delivers a single click first: the click waits for the
+        // double-click interval so a double click never hides the window and shows it again.
+        m_click_timer->start(QApplication::doubleClickInterval());
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        m_click_timer->stop();
+        _restore_window();
+        break;
+    default:
+        break;
+    }
+}
+
+void TrayController::closeEvent(QCloseEvent* event) {
+    if (m_force_quit || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a tray a hidden window could never be brought back, so a close quits.
+        if (m_tray_icon != nullptr) {
+            m_tray_icon->hide();
+        }
+        event->accept();
+        if (!m_force_quit) {
+            m_force_quit = true;
+            QApplication::quit();
+        }
+        return;
+    }
+    event->ignore();
+    m_window->hide();
+    m_tray_icon->showMessage(QStringLiteral("Lumivane is still running"),
+                             QStringLiteral("Minimized to the system tray. Lumivane is continuing to track your "
+                                            "window time in the background."),
+                             QSystemTrayIcon::Information, 2000);
+}
+
+} // namespace lumivane

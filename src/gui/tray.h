@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QCloseEvent;
+class QMenu;
+class QTimer;
+class QWidget;
+
+namespace lumivane {
+
+class SettingsManager;
+
+// The pause status line of the tray menu for a remaining pause time (seconds, infinity
+// for a pause until resumed, or none when the pause ran out between two reads).
+std::string tray_pause_status_line(std::optional<double> remaining_seconds);
+
+// The main window's life in the system tray: the icon, its menu with pause and resume,
+// close to tray and quit.
+class TrayController : public QObject {
+    Q_OBJECT
+
+public:
+    TrayController(QWidget* window, std::function<void()> refresh, SettingsManager& settings);
+
+    void _setup_tray_icon();
+    void _update_tray_menu();
+    void _on_tray_pause(std::optional<int> minutes);
+    void _on_tray_resume();
+    void _restore_window();
+    void _quit_application();
+    void _on_tray_activated(QSystemTrayIcon::ActivationReason reason);
+    // The window's close: hides it to the tray unless the user chose to quit.
+    void closeEvent(QCloseEvent* event);
+
+    QSystemTrayIcon* tray_icon() const { return m_tray_icon; }
+    QMenu* tray_menu() const { return m_tray_menu; }
+    bool force_quit() const { return m_force_quit; }
+
+private:
+    void toggle_window();
+
+    QWidget* m_window;
+    std::function<void()> m_refresh;
+    SettingsManager& m_settings;
+    bool m_force_quit = false;
+    QSystemTrayIcon* m_tray_icon = nullptr;
+    QMenu* m_tray_menu = nullptr;
+    QTimer* m_click_timer;
+};
+
+} // namespace lumivane
