@@ -8,8 +8,11 @@ import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
 import {FocusTracker} from './tracker.js';
 import {defaultStatePath, writeFileAtomically} from './state_file.js';
 
+// Whole seconds go through timeout_add_seconds, which the shell can batch with other wake-ups.
 const glibTimer = {
-    add: (seconds, callback) => GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, seconds, callback),
+    add: (ms, callback) => ms % 1000 === 0
+        ? GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, ms / 1000, callback)
+        : GLib.timeout_add(GLib.PRIORITY_DEFAULT, ms, callback),
     remove: id => GLib.source_remove(id),
 };
 

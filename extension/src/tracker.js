@@ -6,6 +6,10 @@
 // 4 seconds old when it is read.
 export const REFRESH_SECONDS = 3;
 
+// The least time between two writes, so a title that changes many times a second does not
+// rewrite the file as often; the daemon reads it only every few seconds.
+export const MIN_WRITE_GAP_MS = 1000;
+
 // The id the shell gives a window it knows no application for ("window:12"); it changes
 // from run to run, so the window's class stands in for it.
 const WINDOW_APP_ID = /^window:\d+$/;
@@ -38,14 +42,17 @@ export function windowStateText(app, title, date) {
 
 // Follows the focused window and writes its state through `write(text)`: at once on every
 // change of focus, of the focused window's title or of its application, and every
-// REFRESH_SECONDS while it keeps the focus. While the screen is locked or no window has the
-// focus nothing is written, so the file's stamp goes stale and the daemon ends the open
-// session at its last sample.
+// REFRESH_SECONDS while it keeps the focus. Writes are at least MIN_WRITE_GAP_MS apart: a
+// burst of changes (a title that counts progress) is written once, with the latest state,
+// when the gap is over. While the screen is locked or no window has the focus nothing is
+// written, so the file's stamp goes stale and the daemon ends the open session at its last
+// sample.
 //
 //   display:       has `focus_window` and emits 'notify::focus-window' (global.display)
 //   windowTracker: get_window_app(window), emits 'notify::focus-app' (Shell.WindowTracker)
 //   sessionMode:   has `isLocked` and emits 'updated' (Main.sessionMode)
-//   timer:         add(seconds, callback) -> id, remove(id); the callback returns true to repeat
+//   timer:         add(milliseconds, callback) -> id, remove(id); the callback returns true
+//                  to run again
 //   write(text):   replaces the file; may throw
 //   now():         the current Date
 //   logError(message): reports a failed write (only when the message changes)
@@ -61,18 +68,20 @@ export class FocusTracker {
         this._handlers = [];
         this._window = null;
         this._windowHandlers = [];
-        this._timerId = null;
+        this._refreshId = null;
+        this._pendingId = null;
+        this._lastWriteMs = null;
         this._lastError = null;
     }
 
     start() {
-        if (this._timerId !== null)
+        if (this._refreshId !== null)
             return;
         this._listen(this._display, 'notify::focus-window', () => this._focusChanged());
         this._listen(this._windowTracker, 'notify::focus-app', () => this.update());
         if (this._sessionMode)
             this._listen(this._sessionMode, 'updated', () => this.update());
-        this._timerId = this._timer.add(REFRESH_SECONDS, () => {
+        this._refreshId = this._timer.add(REFRESH_SECONDS * 1000, () => {
             this.update();
             return true;
         });
@@ -80,25 +89,47 @@ export class FocusTracker {
     }
 
     stop() {
-        if (this._timerId === null)
+        if (this._refreshId === null)
             return;
-        this._timer.remove(this._timerId);
-        this._timerId = null;
+        this._timer.remove(this._refreshId);
+        this._refreshId = null;
+        this._cancelPending();
         for (const [object, id] of this._handlers)
             object.disconnect(id);
         this._handlers = [];
         this._forgetWindow();
+        this._lastWriteMs = null;
     }
 
-    // Writes the focused window's state now, unless locked or nothing has the focus.
+    // Writes the focused window's state now, or when the gap since the last write is over;
+    // nothing while locked or while nothing has the focus.
     update() {
-        const window = this._window;
-        if (window === null || this._sessionMode?.isLocked)
+        if (this._window === null || this._sessionMode?.isLocked) {
+            this._cancelPending();
             return;
+        }
+        const now = this._now();
+        const elapsed = this._lastWriteMs === null ? Infinity : now.getTime() - this._lastWriteMs;
+        // A negative time means the clock was set back: no reason to wait.
+        if (elapsed >= MIN_WRITE_GAP_MS || elapsed < 0) {
+            this._cancelPending();
+            this._writeState(now);
+        } else if (this._pendingId === null) {
+            this._pendingId = this._timer.add(MIN_WRITE_GAP_MS - elapsed, () => {
+                this._pendingId = null;
+                this.update();
+                return false;
+            });
+        }
+    }
+
+    _writeState(now) {
+        const window = this._window;
         const app = appIdentifier(this._windowTracker.get_window_app(window), window);
         const title = text(window.get_title());
+        this._lastWriteMs = now.getTime();
         try {
-            this._write(windowStateText(app, title, this._now()));
+            this._write(windowStateText(app, title, now));
             this._lastError = null;
         } catch (e) {
             const message = `${e.message ?? e}`;
@@ -106,6 +137,12 @@ export class FocusTracker {
                 this._logError(message);
             this._lastError = message;
         }
+    }
+
+    _cancelPending() {
+        if (this._pendingId !== null)
+            this._timer.remove(this._pendingId);
+        this._pendingId = null;
     }
 
     _listen(object, signal, callback) {

@@ -104,26 +104,32 @@ export class FakeSessionMode extends Signals {
 export class FakeTimer {
     constructor() {
         this.callbacks = new Map();
-        this.seconds = new Map();
+        this.intervals = new Map();
         this._nextId = 1;
     }
 
-    add(seconds, callback) {
+    add(ms, callback) {
         const id = this._nextId++;
         this.callbacks.set(id, callback);
-        this.seconds.set(id, seconds);
+        this.intervals.set(id, ms);
         return id;
     }
 
     remove(id) {
         if (!this.callbacks.delete(id))
             throw new Error(`no timer ${id}`);
+        this.intervals.delete(id);
     }
 
-    fire() {
+    // Runs the timers whose interval passes `which` (all when not given).
+    fire(which = () => true) {
         for (const [id, callback] of [...this.callbacks]) {
-            if (!callback())
+            if (!which(this.intervals.get(id)) || !this.callbacks.has(id))
+                continue;
+            if (!callback()) {
                 this.callbacks.delete(id);
+                this.intervals.delete(id);
+            }
         }
     }
 }

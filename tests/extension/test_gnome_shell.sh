@@ -109,6 +109,15 @@ run_session() {
     fi
     echo "session row: $(sessions "$database")"
 
+    # The window gone, nothing has the focus: the file is left as it is.
+    stop_process "$zenity_pid"
+    zenity_pid=""
+    sleep 1
+    local last
+    last="$(cat "$state")"
+    sleep 4
+    [ "$(cat "$state")" = "$last" ] || fail "current_window.json rewritten with nothing focused: $(cat "$state")"
+
     # Stopped, the daemon closes the window's session.
     kill -INT "$daemon_pid"
     wait_for 10 "daemon exit" process_ended "$daemon_pid" || return 1

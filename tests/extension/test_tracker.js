@@ -1,5 +1,6 @@
 // What the extension writes and when, driven through stand-ins for the shell.
-import {FocusTracker, REFRESH_SECONDS, appIdentifier, windowStateText} from '../../extension/src/tracker.js';
+import {FocusTracker, MIN_WRITE_GAP_MS, REFRESH_SECONDS, appIdentifier, windowStateText} from
+    '../../extension/src/tracker.js';
 import {assert, assertEqual, run, test} from './harness.js';
 import {FakeApp, FakeClock, FakeDisplay, FakeSessionMode, FakeTimer, FakeWindow, FakeWindowTracker} from './fakes.js';
 
@@ -63,7 +64,7 @@ test('while the focus stays, every refresh writes a fresh stamp', () => {
     const s = setUp();
     s.tracker.start();
     s.display.focus(s.window);
-    assertEqual([...s.timer.seconds.values()], [REFRESH_SECONDS], 'timer period');
+    assertEqual([...s.timer.intervals.values()], [REFRESH_SECONDS * 1000], 'timer period');
     assert(REFRESH_SECONDS > 0 && REFRESH_SECONDS <= 5, 'period well inside the daemon\'s 10-second time-out');
     for (let i = 0; i < 3; i++) {
         s.clock.advance(REFRESH_SECONDS);
@@ -83,6 +84,7 @@ test('a title change rewrites at once; a title change of a window left behind do
         ['Drafts', '2026-03-14T09:26:54.589Z']], 'writes');
 
     const terminal = new FakeWindow({title: '~', wmClass: 'org.gnome.Terminal'});
+    s.clock.advance(1);
     s.display.focus(terminal);
     s.window.setTitle('Sent');
     assertEqual(s.writes.map(w => w.title), ['Inbox — "Mail" 📬', 'Drafts', '~'], 'titles');
@@ -95,6 +97,7 @@ test('a change of the focused application rewrites at once', () => {
     s.windowTracker.apps.set(window, new FakeApp('window:7'));
     s.tracker.start();
     s.display.focus(window);
+    s.clock.advance(1);
     s.windowTracker.apps.set(window, new FakeApp('firefox-esr.desktop'));
     s.windowTracker.emit('notify::focus-app');
     assertEqual(s.writes.map(w => w.app), ['firefox', 'firefox-esr.desktop'], 'apps');
@@ -166,14 +169,46 @@ test('a failing write is reported once per distinct error and tracking goes on',
     s.tracker.start();
     s.failWith = 'No space left on device';
     s.display.focus(s.window);
-    s.timer.fire();
-    s.timer.fire();
-    s.failWith = null;
-    s.timer.fire();
-    s.failWith = 'No space left on device';
-    s.timer.fire();
+    for (const failWith of ['No space left on device', 'No space left on device', null, 'No space left on device']) {
+        s.failWith = failWith;
+        s.clock.advance(REFRESH_SECONDS);
+        s.timer.fire();
+    }
     assertEqual(s.errors, ['No space left on device', 'No space left on device'], 'errors reported');
     assertEqual(s.writes.length, 1, 'writes that succeeded');
+});
+
+test('changes within a second of a write are written once, with the latest state, when it is over', () => {
+    const s = setUp();
+    s.tracker.start();
+    s.display.focus(s.window);
+    s.clock.advance(0.2);
+    s.window.setTitle('10%');
+    s.clock.advance(0.3);
+    s.window.setTitle('20%');
+    assertEqual(s.writes.length, 1, 'writes within the gap');
+    assertEqual([...s.timer.intervals.values()], [REFRESH_SECONDS * 1000, MIN_WRITE_GAP_MS - 200], 'timers');
+    s.clock.advance(0.5);
+    s.timer.fire(ms => ms !== REFRESH_SECONDS * 1000);
+    assertEqual(s.writes.map(w => [w.title, w.timestamp]), [['Inbox — "Mail" 📬', '2026-03-14T09:26:53.589Z'],
+        ['20%', '2026-03-14T09:26:54.589Z']], 'writes');
+    assertEqual(s.timer.callbacks.size, 1, 'timers left');
+});
+
+test('a change held back is dropped when the focus goes; a clock set back holds nothing up', () => {
+    const s = setUp();
+    s.tracker.start();
+    s.display.focus(s.window);
+    s.clock.advance(0.5);
+    s.window.setTitle('Drafts');
+    s.display.focus(null);
+    assertEqual(s.timer.callbacks.size, 1, 'timers after the focus went');
+
+    s.clock.advance(-3600);
+    s.display.focus(s.window);
+    assertEqual(s.writes.map(w => [w.title, w.timestamp]), [['Inbox — "Mail" 📬', '2026-03-14T09:26:53.589Z'],
+        ['Drafts', '2026-03-14T08:26:54.089Z']], 'writes');
+    assertEqual(s.timer.callbacks.size, 1, 'timers');
 });
 
 test('stop disconnects everything and ends the refresh', () => {
