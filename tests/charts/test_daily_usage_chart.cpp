@@ -229,5 +229,18 @@ TEST_F(DailyUsageChartTest, PaintsBarsAndTooltip) {
     EXPECT_EQ(image.pixelColor(110, 150), QColor(Qt::black));
 }
 
+TEST_F(DailyUsageChartTest, EmptyHoursShowNoTooltip) {
+    move_to({410, 100});
+    EXPECT_EQ(chart.hovered_index(), 12);
+    QImage image(chart.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    chart.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y = 0; y < 226; ++y) { // down to the baseline strips
+        for (int x = 36; x < 750; ++x) {
+            ASSERT_NE(image.pixelColor(x, y), QColor(15, 23, 42)) << x << "," << y;
+        }
+    }
+}
+
 } // namespace
 } // namespace lumivane
