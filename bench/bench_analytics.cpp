@@ -38,11 +38,11 @@ double median_ms(const std::function<void()>& work, int runs) {
     return times[times.size() / 2];
 }
 
-// The floor: open the file, prepare, bind and step through every column of the rows that
-// overlap the seven days, nothing else. Sessions here last at most 300 s, so a start bound
+// The floor: open the file (as the repository does), prepare, bind and step through every
+// column of the rows that overlap the seven days, nothing else. Sessions here last at most 300 s, so a start bound
 // 301 s before the week finds them all.
 std::int64_t bare_read(const std::filesystem::path& path, const DateTime& from, const DateTime& to) {
-    sqlite::Connection db(path, sqlite::Connection::Mode::ReadWrite);
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadWrite, sqlite::Connection::Threading::SingleThread);
     sqlite::Statement stmt = db.prepare("SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
                                         "FROM app_sessions WHERE start_time >= ? AND start_time < ? "
                                         "ORDER BY start_time");
@@ -59,7 +59,7 @@ std::int64_t bare_read(const std::filesystem::path& path, const DateTime& from, 
 }
 
 std::int64_t bare_open_row(const std::filesystem::path& path) {
-    sqlite::Connection db(path, sqlite::Connection::Mode::ReadWrite);
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadWrite, sqlite::Connection::Threading::SingleThread);
     sqlite::Statement stmt = db.prepare("SELECT app_name, window_title, start_time, last_heartbeat_time "
                                         "FROM app_sessions WHERE end_time IS NULL ORDER BY start_time DESC LIMIT 1");
     std::size_t bytes = 0;

@@ -69,8 +69,10 @@ bool DashboardRepository::database_exists() const {
 }
 
 sqlite::Connection DashboardRepository::connect(int busy_timeout_ms) const {
-    // Never create the file: it exists (tested just before) or the call fails.
-    sqlite::Connection db(m_database_path, sqlite::Connection::Mode::ReadWrite);
+    // Never create the file: it exists (tested just before) or the call fails. The
+    // connection lives within one call on one thread.
+    sqlite::Connection db(m_database_path, sqlite::Connection::Mode::ReadWrite,
+                          sqlite::Connection::Threading::SingleThread);
     db.busy_timeout(busy_timeout_ms);
     return db;
 }

@@ -124,8 +124,8 @@ std::string Statement::column_name(int column) const {
 
 // --- Connection -------------------------------------------------------------
 
-Connection::Connection(const std::filesystem::path& path, Mode mode) {
-    int flags = SQLITE_OPEN_FULLMUTEX;
+Connection::Connection(const std::filesystem::path& path, Mode mode, Threading threading) {
+    int flags = threading == Threading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case Mode::ReadWriteCreate:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;

@@ -83,10 +83,14 @@ private:
 class Connection {
 public:
     enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+    // Serialized connections may be shared between threads; a connection that one thread
+    // opens, uses and closes can skip SQLite's per-call locking.
+    enum class Threading { Serialized, SingleThread };
 
     Connection() = default;
     // Opens (and, in ReadWriteCreate mode, creates) the database file. Throws Error.
-    explicit Connection(const std::filesystem::path& path, Mode mode = Mode::ReadWriteCreate);
+    explicit Connection(const std::filesystem::path& path, Mode mode = Mode::ReadWriteCreate,
+                        Threading threading = Threading::Serialized);
     ~Connection();
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;
