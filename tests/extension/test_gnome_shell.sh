@@ -142,8 +142,9 @@ session_recorded() {
     [ -e "$1" ] && sessions "$1" | grep -Eiq "^[^|]*zenity[^|]*\|$title\|"
 }
 
+# Ended, or ended and not yet waited for (a zombie: state Z in /proc/PID/stat).
 process_ended() {
-    ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]
+    ! kill -0 "$1" 2>/dev/null || [ "$(sed -nE 's/^[0-9]+ \(.*\) (.).*/\1/p' "/proc/$1/stat" 2>/dev/null)" = Z ]
 }
 
 shell_ready() {
