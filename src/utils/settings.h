@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/paths.h"
 #include "utils/time.h"
 
 #include <nlohmann/json.hpp>
@@ -57,7 +58,8 @@ using AppNamer = std::function<std::string(std::string_view app_name, std::strin
 class SettingsManager {
 public:
     // `namer` defaults to normalize_app_name with the process's desktop-entry index.
-    explicit SettingsManager(std::filesystem::path settings_path, Clock clock = system_clock(), AppNamer namer = {});
+    explicit SettingsManager(std::filesystem::path settings_path = default_settings_path(),
+                             Clock clock = system_clock(), AppNamer namer = {});
 
     const std::filesystem::path& path() const { return m_path; }
     const SettingsConfig& config() const { return m_config; }
