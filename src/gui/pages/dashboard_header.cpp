@@ -1,6 +1,8 @@
 #include "gui/pages/dashboard_header.h"
 
+#include <QColor>
 #include <QEasingCurve>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include "gui/palette.h"
@@ -81,6 +83,12 @@ CalendarPopup::CalendarPopup(const QDate& start, QWidget* parent)
     m_calendar = new QCalendarWidget(this);
     m_calendar->setGridVisible(false);
     m_calendar->setSelectedDate(start);
+    // The weekday and week-number headers take their colours from the text format, not
+    // from the style sheet; without this they stay light on the dark popup.
+    QTextCharFormat header;
+    header.setBackground(QColor(palette::CARD));
+    header.setForeground(QColor(palette::TEXT_SECONDARY));
+    m_calendar->setHeaderTextFormat(header);
     layout->addWidget(m_calendar);
 
     const QString card = QLatin1String(palette::CARD);
