@@ -85,7 +85,7 @@ Week week_ending(const Date& day, const DateTime& now) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool temporary = argc < 2;
+    const bool temporary = argc < 2 || argv[1][0] == '\0';
     const std::filesystem::path dir =
         temporary ? std::filesystem::temp_directory_path() / ("lumivane-bench-" + std::to_string(::getpid()))
                   : std::filesystem::path(argv[1]).parent_path();
