@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
-#include <regex>
 #include <string_view>
 
 #include "services/stop_signals.h"
@@ -72,6 +71,98 @@ std::string quote_value(const std::string& value) {
     return out;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits with single "_" between them, from `pos`; false when there are none.
+bool skip_digit_part(std::string_view text, std::size_t& pos) {
+    if (pos >= text.size() || !is_digit(text[pos])) {
+        return false;
+    }
+    ++pos;
+    while (pos < text.size()) {
+        if (is_digit(text[pos])) {
+            ++pos;
+        } else if (text[pos] == '_' && pos + 1 < text.size() && is_digit(text[pos + 1])) {
+            pos += 2;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char c = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (c != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// [+-]? (digits ["." [digits]] | "." digits) [(e|E) [+-]? digits], or inf / infinity / nan.
+bool is_float_literal(std::string_view text) {
+    std::size_t pos = 0;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        ++pos;
+    }
+    const std::string_view rest = text.substr(pos);
+    if (equals_ignoring_case(rest, "inf") || equals_ignoring_case(rest, "infinity") ||
+        equals_ignoring_case(rest, "nan")) {
+        return true;
+    }
+    if (skip_digit_part(text, pos)) {
+        if (pos < text.size() && text[pos] == '.') {
+            ++pos;
+            skip_digit_part(text, pos);
+        }
+    } else {
+        if (pos >= text.size() || text[pos] != '.') {
+            return false;
+        }
+        ++pos;
+        if (!skip_digit_part(text, pos)) {
+            return false;
+        }
+    }
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        ++pos;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+            ++pos;
+        }
+        if (!skip_digit_part(text, pos)) {
+            return false;
+        }
+    }
+    return pos == text.size();
+}
+
+// "-" followed by digits, or by optional digits, "." and digits.
+bool is_negative_number(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') {
+        return false;
+    }
+    std::size_t pos = 1;
+    while (pos < arg.size() && is_digit(arg[pos])) {
+        ++pos;
+    }
+    if (pos == arg.size()) {
+        return true;
+    }
+    if (arg[pos] != '.' || pos + 1 >= arg.size()) {
+        return false;
+    }
+    ++pos;
+    while (pos < arg.size() && is_digit(arg[pos])) {
+        ++pos;
+    }
+    return pos == arg.size();
+}
+
 // A decimal number in the usual literal forms, "inf", "infinity" and "nan" included (they are
 // numbers, just not positive ones); surrounding blanks and "_" between digits allowed.
 std::optional<double> parse_float(std::string_view text) {
@@ -80,9 +171,7 @@ std::optional<double> parse_float(std::string_view text) {
         return std::nullopt;
     }
     text = text.substr(first, text.find_last_not_of(" \t\n\r\f\v") - first + 1);
-    static const std::regex literal(
-        R"([+-]?((\d(_?\d)*(\.(\d(_?\d)*)?)?|\.\d(_?\d)*)([eE][+-]?\d(_?\d)*)?|inf|infinity|nan))", std::regex::icase);
-    if (!std::regex_match(text.begin(), text.end(), literal)) {
+    if (!is_float_literal(text)) {
         return std::nullopt;
     }
     std::string digits;
@@ -111,8 +200,7 @@ bool looks_like_option(const std::string& arg) {
     if (arg.size() < 2 || arg[0] != '-') {
         return false;
     }
-    static const std::regex negative_number(R"(^-\d+$|^-\d*\.\d+$)");
-    if (std::regex_match(arg, negative_number)) {
+    if (is_negative_number(arg)) {
         return false;
     }
     return arg.find(' ') == std::string::npos;
