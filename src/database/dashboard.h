@@ -9,7 +9,8 @@
 // day snapshot and the live application; the timeline, statistics, insights, reports
 // and resets live in database/dashboard_*.cpp. Those files share the row reader, the
 // range query and the interval helpers through database/dashboard_internal.h, and the
-// connection and cache helpers below as members of this class.
+// connection, row-reader (row_reader: display names kept across calls) and cache
+// helpers below as members of this class.
 
 #include <any>
 #include <cstdint>
