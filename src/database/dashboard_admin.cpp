@@ -33,7 +33,14 @@ constexpr std::string_view kStatsQuery =
     "  SELECT strftime('%Y-%m-%dT%H:%M:%SZ', MAX(start_time), "
     "   printf('-%d seconds', (SELECT MAX(duration_seconds) FROM app_sessions) + 2)) FROM app_sessions), ''))";
 
-constexpr std::string_view kDistinctPairs = "SELECT DISTINCT app_name, window_title FROM app_sessions";
+// Every stored identifier, by a skip-scan of idx_app_sessions_app_name: one index seek
+// per identifier instead of a pass over every row.
+constexpr std::string_view kDistinctApps =
+    "WITH RECURSIVE ids(app) AS (SELECT MIN(app_name) FROM app_sessions "
+    "UNION ALL SELECT (SELECT MIN(app_name) FROM app_sessions WHERE app_name > ids.app) FROM ids "
+    "WHERE ids.app IS NOT NULL) "
+    "SELECT app FROM ids WHERE app IS NOT NULL";
+constexpr std::string_view kDistinctTitles = "SELECT DISTINCT window_title FROM app_sessions WHERE app_name = ?";
 
 std::optional<Date> date_of(const std::optional<std::string>& text) {
     if (!text) {
@@ -88,11 +95,24 @@ std::vector<std::string> DashboardRepository::get_all_detected_applications() {
     std::vector<std::string> names;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        sqlite::Statement stmt = db.prepare(kDistinctPairs);
-        while (stmt.step()) {
-            std::string name = normalize_app_name(stmt.column_text_view(0), stmt.column_text_view(1));
+        const auto keep = [&](std::string name) {
             if (!name.empty() && name != "Unknown" && seen.insert(name).second) {
                 names.push_back(std::move(name));
+            }
+        };
+        sqlite::Statement apps = db.prepare(kDistinctApps);
+        sqlite::Statement titles = db.prepare(kDistinctTitles);
+        while (apps.step()) {
+            const std::string app = apps.column_text(0);
+            if (!window_title_matters(app)) {
+                keep(normalize_app_name(app));
+                continue;
+            }
+            // Only these few identifiers need their titles (null counts as empty).
+            titles.reset();
+            titles.bind(1, app);
+            while (titles.step()) {
+                keep(normalize_app_name(app, titles.column_text_view(0)));
             }
         }
     } catch (const std::exception&) {

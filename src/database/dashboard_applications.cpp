@@ -39,7 +39,7 @@ std::vector<AppDetailedStats> DashboardRepository::load_app_details(int days) {
     const DateTime from = _local_day_bounds(today.plus_days(-(std::max(days, 1) - 1)), local_now).first;
     const DateTime to = _local_day_bounds(today, local_now).second;
 
-    RowReader reader(m_settings, now_utc);
+    RowReader reader = row_reader(now_utc);
     std::vector<ParsedRow> rows;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
@@ -50,18 +50,22 @@ std::vector<AppDetailedStats> DashboardRepository::load_app_details(int days) {
 
     const double lo = from.unix_seconds();
     const double hi = to.unix_seconds();
-    TextMap<std::size_t> index;
+    std::vector<std::size_t> slot_by_id; // app_id -> position in apps + 1; 0 when not seen yet
     std::vector<AppAccumulator> apps;
     for (const ParsedRow& row : rows) {
         const auto part = clip(row.start, row.end, lo, hi);
         if (!part) {
             continue;
         }
-        const auto [it, added] = index.try_emplace(std::string(row.app_name), apps.size());
-        if (added) {
-            apps.push_back(AppAccumulator{std::string(row.app_name), {}, 0, part->end});
+        if (row.app_id >= slot_by_id.size()) {
+            slot_by_id.resize(row.app_id + 1, 0);
         }
-        AppAccumulator& app = apps[it->second];
+        std::size_t& slot = slot_by_id[row.app_id];
+        if (slot == 0) {
+            apps.push_back(AppAccumulator{std::string(row.app_name), {}, 0, part->end});
+            slot = apps.size();
+        }
+        AppAccumulator& app = apps[slot - 1];
         app.intervals.push_back(*part);
         ++app.rows;
         app.latest_end = std::max(app.latest_end, part->end);

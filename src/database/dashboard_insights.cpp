@@ -57,7 +57,7 @@ std::optional<InsightsData> DashboardRepository::load_insights_data() {
     const auto [today_start, today_end] = _local_day_bounds(today, local_now);
     const auto [yesterday_start, yesterday_end] = _local_day_bounds(today.plus_days(-1), local_now);
 
-    RowReader reader(m_settings, now_utc);
+    RowReader reader = row_reader(now_utc);
     std::vector<TimelineSession> today_sessions;
     std::vector<TimelineSession> yesterday_sessions;
     try {

@@ -76,7 +76,7 @@ std::optional<ReportsData> DashboardRepository::load_reports_data(int days, std:
     const DateTime from = _local_day_bounds(first_day, local_now).first;
     const DateTime to = _local_day_bounds(last_day, local_now).second;
 
-    RowReader reader(m_settings, now_utc);
+    RowReader reader = row_reader(now_utc);
     std::vector<ParsedRow> rows;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
@@ -96,7 +96,7 @@ std::optional<ReportsData> DashboardRepository::load_reports_data(int days, std:
         if (!part) {
             continue;
         }
-        by_app.add(row.app_name, *part);
+        by_app.add(row, *part);
         flat.push_back(*part);
         ++row_count;
         const std::int64_t first = day_index(row.start, lo, 0, slot_count - 1);

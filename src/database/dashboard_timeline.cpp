@@ -48,7 +48,7 @@ std::vector<TimelineSession> DashboardRepository::load_timeline_sessions() {
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
     const auto [day_start, day_end] = _local_day_bounds(local_date(local_now), local_now);
-    RowReader reader(m_settings, now_utc);
+    RowReader reader = row_reader(now_utc);
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         return clip_sessions(query_range(db, day_start, day_end, RowOrder::Descending, reader), day_start, day_end);

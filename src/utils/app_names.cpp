@@ -435,6 +435,16 @@ std::string normalize_app_name(std::string_view app_name, std::string_view windo
     return detail::casing_rule(raw);
 }
 
+bool window_title_matters(std::string_view app_name) {
+    // The key of normalize_app_name above.
+    std::string raw = unicode::trim(app_name);
+    if (ends_with_exe(raw)) {
+        raw = unicode::trim(std::string_view(raw).substr(0, raw.size() - 4));
+    }
+    const std::string key = unicode::casefold(raw);
+    return is_host_name(key) || key == "applicationframehost";
+}
+
 std::string normalize_app_name(std::string_view app_name, std::string_view window_title) {
     return normalize_app_name(app_name, window_title, _get_linux_desktop_index());
 }

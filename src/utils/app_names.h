@@ -68,6 +68,12 @@ std::optional<std::string> _find_linux_desktop_name(std::string_view raw_app);
 std::string normalize_app_name(std::string_view app_name, std::string_view window_title = "");
 std::string normalize_app_name(std::string_view app_name, std::string_view window_title, const DesktopIndex& index);
 
+// Whether the window title can change the display name of this identifier (the few hosts
+// whose windows belong to other applications). For every other identifier
+// normalize_app_name gives the same name whatever the title, so a list of names needs
+// the titles of these identifiers only.
+bool window_title_matters(std::string_view app_name);
+
 namespace detail {
 // Case-folded identifier -> display name, each identifier once.
 extern const std::array<std::pair<std::string_view, std::string_view>, 89> APP_NAME_MAP;

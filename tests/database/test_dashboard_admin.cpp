@@ -89,8 +89,13 @@ TEST_F(AdminTest, DetectedApplicationsOnceEachSortedWithoutUnknown) {
     seed().closed("", "nothing", "2026-03-01T10:30:00Z", "2026-03-01T10:40:00Z");
     seed().add("zeta-tool", std::nullopt, "2026-03-01T10:40:00Z", "2026-03-01T10:50:00Z", std::nullopt);
     seed().closed("apricot", "", "2026-03-01T10:50:00Z", "2026-03-01T11:00:00Z");
+    // Hosts whose titles decide the name.
+    seed().closed("lumivane-dashboardd", "Editor", "2026-03-01T11:00:00Z", "2026-03-01T11:10:00Z");
+    seed().closed("lumivane-dashboardd", "Lumivane - Select Date", "2026-03-01T11:10:00Z", "2026-03-01T11:20:00Z");
+    seed().closed("ApplicationFrameHost.exe", "Calculator", "2026-03-01T11:20:00Z", "2026-03-01T11:30:00Z");
     EXPECT_EQ(repository(kNow).get_all_detected_applications(),
-              (std::vector<std::string>{"Apricot", "Slack", "VS Code", "Zeta Tool"}));
+              (std::vector<std::string>{"Apricot", "Calculator", "Lumivane", "Lumivane Dashboardd", "Slack", "VS Code",
+                                        "Zeta Tool"}));
 }
 
 TEST_F(AdminTest, ResetTodayFromLocalMidnightCutsRowsAcrossIt) {

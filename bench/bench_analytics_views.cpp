@@ -1,0 +1,163 @@
+// Times the timeline, application statistics, insights, reports and the Settings page's
+// figures on a synthetic year of heavy use. Each call is made with the clock moved on
+// beyond the query cache's lifetime, so every figure is computed afresh.
+//
+//   bench_analytics_views [database path] [rows]
+// Without a path the database is built in a temporary folder and removed afterwards; a
+// given path is built when the file is missing and reused otherwise.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
+
+#include "database/dashboard.h"
+#include "synthetic_sessions.h"
+#include "utils/settings.h"
+
+namespace {
+
+using namespace lumivane;
+
+constexpr int kRuns = 21;
+
+// The process's CPU time so far, in milliseconds: on a machine shared with other work the
+// wall time also counts the waits for a free core.
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wall_ms;
+    double cpu_ms;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Timing median_ms(const std::function<void()>& work) {
+    work(); // warm: page cache, desktop-entry index, naming table
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int i = 0; i < kRuns; ++i) {
+        const double c0 = cpu_ms();
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(cpu_ms() - c0);
+    }
+    return {median(wall), median(cpu)};
+}
+
+void report(const char* name, Timing t, double target_ms, const std::string& detail) {
+    const double ms = t.wall_ms;
+    std::printf("%-31s %8.2f ms (cpu %7.2f ms)", name, ms, t.cpu_ms);
+    if (target_ms > 0) {
+        std::printf("   target %5.0f ms %s", target_ms, ms < target_ms ? "ok" : "MISSED");
+    } else {
+        std::printf("%25s", "");
+    }
+    std::printf("   %s\n", detail.c_str());
+}
+
+// The floor of a 30-day figure: open the file, prepare, bind and step through every column
+// of the rows that start in the range, nothing else.
+std::int64_t bare_read(const std::filesystem::path& path, const DateTime& from, const DateTime& to) {
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadWrite);
+    sqlite::Statement stmt = db.prepare("SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
+                                        "FROM app_sessions WHERE start_time >= ? AND start_time < ? "
+                                        "ORDER BY start_time");
+    stmt.bind(1, to_storage_timestamp(from)).bind(2, to_storage_timestamp(to));
+    std::int64_t rows = 0;
+    std::size_t bytes = 0;
+    while (stmt.step()) {
+        for (int c = 0; c < 5; ++c) {
+            bytes += stmt.column_text_view(c).size();
+        }
+        ++rows;
+    }
+    return bytes > 0 ? rows : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool temporary = argc < 2;
+    const std::filesystem::path dir =
+        temporary ? std::filesystem::temp_directory_path() / ("lumivane-bench-views-" + std::to_string(::getpid()))
+                  : std::filesystem::path(argv[1]).parent_path();
+    const std::filesystem::path db_path = temporary ? dir / "lumivane.db" : std::filesystem::path(argv[1]);
+    std::filesystem::create_directories(dir.empty() ? "." : dir);
+
+    bench::SyntheticOptions options;
+    if (argc >= 3) {
+        options.rows = std::atoll(argv[2]);
+    }
+    const bench::SyntheticDatabase built = std::filesystem::exists(db_path)
+                                               ? bench::describe_synthetic_database(db_path)
+                                               : bench::build_synthetic_database(db_path, options);
+    std::printf("database: %lld rows, %.1f MB\n", static_cast<long long>(built.rows),
+                static_cast<double>(std::filesystem::file_size(db_path)) / 1e6);
+
+    const std::filesystem::path settings_path = dir / "bench-views-settings.json";
+    {
+        std::FILE* f = std::fopen(settings_path.c_str(), "w");
+        std::fputs("{\"excluded_applications\": [\"KeePassXC\", \"Transmission\"]}", f);
+        std::fclose(f);
+    }
+    SettingsManager settings(settings_path);
+    // Ten seconds later at every call: past every cache lifetime, while the open row's
+    // heartbeat stays counted as the same few seconds old data.
+    DateTime now = built.now;
+    DashboardRepository repo(db_path, settings, [&now] {
+        now = now.plus_seconds(10);
+        return now;
+    });
+
+    std::int64_t floor_rows = 0;
+    const DateTime month_end = built.now.plus_seconds(86'400);
+    Timing ms = median_ms([&] { floor_rows = bare_read(db_path, month_end.plus_seconds(-31 * 86'400.0), month_end); });
+    report("floor: bare read of 30 days", ms, 0, std::to_string(floor_rows) + " rows");
+
+    // Each figure is timed first and described after, from the last run's result.
+    std::size_t n = 0;
+    ms = median_ms([&] { n = repo.load_timeline_sessions().size(); });
+    report("load_timeline_sessions", ms, 0, std::to_string(n) + " sessions today");
+    ms = median_ms([&] { n = repo.load_app_details(30).size(); });
+    report("load_app_details(days=30)", ms, 100, std::to_string(n) + " applications");
+    ms = median_ms([&] { n = repo.load_app_details(7).size(); });
+    report("load_app_details(days=7)", ms, 0, std::to_string(n) + " applications");
+    std::int64_t rows = 0;
+    ms = median_ms([&] { rows = repo.load_reports_data(30)->total_sessions; });
+    report("load_reports_data(days=30)", ms, 100, std::to_string(rows) + " rows");
+    ms = median_ms([&] { rows = repo.load_reports_data(365)->total_sessions; });
+    report("load_reports_data(days=365)", ms, 0, std::to_string(rows) + " rows");
+    ms = median_ms([&] {
+        const auto insights = repo.load_insights_data();
+        rows = insights ? insights->total_sessions_today : 0;
+    });
+    report("load_insights_data", ms, 100, std::to_string(rows) + " merged sessions today");
+    DashboardRepository::DatabaseStats stats;
+    ms = median_ms([&] { stats = repo.get_database_stats(); });
+    report("get_database_stats", ms, 20,
+           std::to_string(stats.total_sessions) + " rows, " + (stats.earliest_date ? stats.earliest_date->iso() : "-") +
+               " to " + (stats.latest_date ? stats.latest_date->iso() : "-"));
+    ms = median_ms([&] { n = repo.get_all_detected_applications().size(); });
+    report("get_all_detected_applications", ms, 150, std::to_string(n) + " names");
+
+    if (temporary) {
+        std::filesystem::remove_all(dir);
+    }
+    return 0;
+}
