@@ -106,7 +106,7 @@ struct NamingTable {
         std::uint32_t app_id;
     };
     SettingsValue exclusions; // the list the answers were made with
-    TextMap<Naming> by_key;   // app, NUL, title
+    TextMap<Naming> by_key;   // application length, application, title
     TextMap<std::uint32_t> ids;
     std::vector<const std::string*> names; // by app_id, pointing into by_key's nodes
 };
@@ -158,8 +158,10 @@ std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
     if (end <= *start) {
         return std::nullopt;
     }
-    m_key.assign(row.app_name);
-    m_key.push_back('\0');
+    // The application's length, then both texts: unambiguous whatever bytes they hold.
+    const auto app_length = static_cast<std::uint32_t>(row.app_name.size());
+    m_key.assign(reinterpret_cast<const char*>(&app_length), sizeof app_length);
+    m_key.append(row.app_name);
     m_key.append(row.window_title);
     auto it = m_table->by_key.find(m_key);
     if (it == m_table->by_key.end()) {
@@ -182,7 +184,7 @@ std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
         return std::nullopt;
     }
     // The key keeps the title; map nodes do not move, so the view stays valid.
-    const std::string_view title = std::string_view(it->first).substr(row.app_name.size() + 1);
+    const std::string_view title = std::string_view(it->first).substr(sizeof app_length + row.app_name.size());
     return ParsedRow{naming.display_name, title, epoch_of(*start), epoch_of(end), naming.app_id};
 }
 

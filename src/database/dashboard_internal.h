@@ -107,7 +107,7 @@ private:
     std::int64_t m_now_micros;
     double m_now_epoch;
     std::shared_ptr<NamingTable> m_table;
-    std::string m_key; // reused lookup buffer: app, NUL, title
+    std::string m_key; // reused lookup buffer
 };
 
 enum class RowOrder { Ascending, Descending };
