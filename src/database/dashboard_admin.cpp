@@ -55,6 +55,15 @@ std::optional<Date> date_of(const std::optional<std::string>& text) {
     return Date(c.year, c.month, c.day);
 }
 
+// The write-ahead log still holds pages of deleted rows until a checkpoint empties it.
+void checkpoint(sqlite::Connection& db) {
+    try {
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const sqlite::Error&) {
+        // The daemon's own checkpoints overwrite them later.
+    }
+}
+
 DashboardRepository::ResetResult failure(const std::string& what) {
     return {false, what};
 }
@@ -148,12 +157,7 @@ DashboardRepository::ResetResult DashboardRepository::reset_all() {
         } catch (const sqlite::Error& e) {
             error = std::string("The data was deleted but the file could not be compacted: ") + e.what();
         }
-        try {
-            // The write-ahead log still holds pages of the deleted rows until a checkpoint.
-            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        } catch (const sqlite::Error&) {
-            // The daemon's own checkpoints overwrite them later.
-        }
+        checkpoint(db);
         // The rolling backup would otherwise keep every title until the daemon's next start.
         const std::filesystem::path backup =
             m_database_path.parent_path() / schema::kBackupFolder / schema::kBackupFile;
@@ -253,6 +257,7 @@ DashboardRepository::ResetResult DashboardRepository::reset_today(const DateTime
         } catch (const sqlite::Error& e) {
             return failure(std::string("Today's data was deleted but the file could not be compacted: ") + e.what());
         }
+        checkpoint(db);
     } catch (const sqlite::Error& e) {
         return failure(e.what());
     }

@@ -153,6 +153,7 @@ TEST_F(AdminTest, ResetsReportFailure) {
 }
 
 TEST_F(AdminTest, ResetAllWipesTheTableTheBackupAndTheCache) {
+    seed().connection().exec("PRAGMA journal_mode=WAL"); // as the daemon keeps its file, open all along
     seed().closed("code", "secret title", "2026-03-10T10:00:00Z", "2026-03-10T11:00:00Z");
     seed().open("firefox", "another secret", "2026-03-10T11:00:00Z", "2026-03-10T11:59:58Z");
     const auto backup = m_dir / "backups" / "lumivane_auto_backup.db";
@@ -172,7 +173,9 @@ TEST_F(AdminTest, ResetAllWipesTheTableTheBackupAndTheCache) {
     ASSERT_TRUE(std::filesystem::exists(backup));
     EXPECT_TRUE(stored_rows(backup).empty());
     EXPECT_EQ(test::read_file(backup).find("secret"), std::string::npos);
-    EXPECT_EQ(test::read_file(m_db_path).find("secret"), std::string::npos);
+    for (const char* suffix : {"", "-wal"}) {
+        EXPECT_EQ(test::read_file(m_db_path.string() + suffix).find("secret"), std::string::npos) << suffix;
+    }
 }
 
 } // namespace
