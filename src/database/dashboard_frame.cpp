@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "database/dashboard.h"
@@ -34,13 +35,30 @@ std::optional<std::int64_t> read_storage_form(std::string_view s) {
         s[13] != ':' || s[16] != ':') {
         return std::nullopt;
     }
-    int c1 = 0, c2 = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!two_digits(s, 0, c1) || !two_digits(s, 2, c2) || !two_digits(s, 5, month) || !two_digits(s, 8, day) ||
-        !two_digits(s, 11, hour) || !two_digits(s, 14, minute) || !two_digits(s, 17, second)) {
-        return std::nullopt;
+    // Neighbouring rows mostly share their date: remember the last one read.
+    thread_local char last_date[10] = {};
+    thread_local std::int64_t last_days = 0;
+    std::int64_t days = 0;
+    if (last_days != 0 && std::memcmp(last_date, s.data(), sizeof last_date) == 0) {
+        days = last_days;
+    } else {
+        int c1 = 0, c2 = 0, month = 0, day = 0;
+        if (!two_digits(s, 0, c1) || !two_digits(s, 2, c2) || !two_digits(s, 5, month) || !two_digits(s, 8, day)) {
+            return std::nullopt;
+        }
+        const int year = c1 * 100 + c2;
+        if (!is_valid_date(year, month, day)) {
+            return std::nullopt;
+        }
+        days = days_from_civil(year, month, day);
+        if (days != 0) {
+            std::memcpy(last_date, s.data(), sizeof last_date);
+            last_days = days;
+        }
     }
-    const int year = c1 * 100 + c2;
-    if (!is_valid_date(year, month, day) || hour > 23 || minute > 59 || second > 59) {
+    int hour = 0, minute = 0, second = 0;
+    if (!two_digits(s, 11, hour) || !two_digits(s, 14, minute) || !two_digits(s, 17, second) || hour > 23 ||
+        minute > 59 || second > 59) {
         return std::nullopt;
     }
     std::int64_t micros = 0;
@@ -55,7 +73,7 @@ std::optional<std::int64_t> read_storage_form(std::string_view s) {
             micros = micros * 10 + (s[i] - '0');
         }
     }
-    const std::int64_t seconds = days_from_civil(year, month, day) * 86'400 + hour * 3600 + minute * 60 + second;
+    const std::int64_t seconds = days * 86'400 + hour * 3600 + minute * 60 + second;
     return seconds * DateTime::kMicrosPerSecond + micros;
 }
 
