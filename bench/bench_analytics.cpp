@@ -26,16 +26,38 @@ namespace {
 using namespace lumivane;
 using Seconds = std::chrono::duration<double>;
 
-double median_ms(const std::function<void()>& work, int runs) {
-    work(); // warm: page cache, desktop-entry index
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+double elapsed_ms(const std::function<void()>& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Timing {
+    double work_ms;
+    double floor_ms;
+    double ratio; // median of the per-round ratios
+};
+
+// Runs `work` and `floor` in alternation, so that both meet the same conditions on a
+// shared machine, after a warm-up (page cache, desktop-entry index, display names, the
+// allocator's heap).
+Timing compare(const std::function<void()>& work, const std::function<void()>& floor, int runs) {
+    for (int i = 0; i < 10; ++i) {
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        floor();
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::vector<double> work_ms, floor_ms, ratios;
+    for (int i = 0; i < runs; ++i) {
+        work_ms.push_back(elapsed_ms(work));
+        floor_ms.push_back(elapsed_ms(floor));
+        ratios.push_back(work_ms.back() / floor_ms.back());
+    }
+    return {median(work_ms), median(floor_ms), median(ratios)};
 }
 
 // The floor: open the file (as the repository does), prepare, bind and step through every
@@ -123,7 +145,7 @@ int main(int argc, char** argv) {
 
     const Date today = local_date_of(now);
     const Date past = today.plus_days(-182);
-    constexpr int kRuns = 41;
+    constexpr int kRuns = 61;
 
     struct Case {
         const char* name;
@@ -133,19 +155,18 @@ int main(int argc, char** argv) {
         const Week week = week_ending(c.day, now);
         DashboardSnapshot snapshot = repo.load_snapshot(c.day);
         const std::int64_t floor_rows = bare_read(db_path, week.from, week.to);
-        const double snap = median_ms([&] { snapshot = repo.load_snapshot(c.day); }, kRuns);
-        const double floor = median_ms([&] { bare_read(db_path, week.from, week.to); }, kRuns);
+        const Timing t = compare([&] { snapshot = repo.load_snapshot(c.day); },
+                                 [&] { bare_read(db_path, week.from, week.to); }, kRuns);
         std::printf("load_snapshot %-16s %8.2f ms   floor %7.2f ms   ratio %.2f   (%lld rows in the week, %lld read "
                     "by the floor; day total %lld s)\n",
-                    c.name, snap, floor, snap / floor, static_cast<long long>(snapshot.total_last7days_sessions),
+                    c.name, t.work_ms, t.floor_ms, t.ratio, static_cast<long long>(snapshot.total_last7days_sessions),
                     static_cast<long long>(floor_rows), static_cast<long long>(snapshot.total_today_seconds));
     }
     {
         const bool live = repo.load_active_app().has_value();
-        const double active = median_ms([&] { repo.load_active_app(); }, kRuns);
-        const double floor = median_ms([&] { bare_open_row(db_path); }, kRuns);
-        std::printf("load_active_app                %8.2f ms   floor %7.2f ms   ratio %.2f   (live: %s)\n", active,
-                    floor, active / floor, live ? "yes" : "no");
+        const Timing t = compare([&] { repo.load_active_app(); }, [&] { bare_open_row(db_path); }, kRuns);
+        std::printf("load_active_app                %8.2f ms   floor %7.2f ms   ratio %.2f   (live: %s)\n", t.work_ms,
+                    t.floor_ms, t.ratio, live ? "yes" : "no");
     }
 
     if (temporary) {
