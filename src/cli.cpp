@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "services/stop_signals.h"
+#include "utils/command_line.h"
 #include "services/tracking_service.h"
 #include "utils/lock.h"
 #include "utils/logging.h"
@@ -34,42 +35,6 @@ constexpr std::string_view kHelp = "\n"
                                    "                        lumivane / \xE2\x80\xA6).\n"
                                    "  --database DATABASE   Path to lumivane.db (default: XDG data dir / lumivane\n"
                                    "                        / \xE2\x80\xA6).\n";
-
-enum class OptionId { Help, Interval, Timeout, StateFile, Database };
-
-struct OptionSpec {
-    std::string_view name;
-    OptionId id;
-    bool takes_value;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"--help", OptionId::Help, false},        {"--interval", OptionId::Interval, true},
-    {"--timeout", OptionId::Timeout, true},   {"--state-file", OptionId::StateFile, true},
-    {"--database", OptionId::Database, true},
-};
-
-ParsedCommandLine usage_error(const std::string& message) {
-    ParsedCommandLine result;
-    result.exit_code = 2;
-    result.err = std::string(kUsage) + "lumivane: error: " + message + "\n";
-    return result;
-}
-
-// The value as a script would quote it in an error message.
-std::string quote_value(const std::string& value) {
-    const bool single = value.find('\'') != std::string::npos && value.find('"') == std::string::npos;
-    const char quote = single ? '"' : '\'';
-    std::string out(1, quote);
-    for (char c : value) {
-        if (c == '\\' || c == quote) {
-            out.push_back('\\');
-        }
-        out.push_back(c);
-    }
-    out.push_back(quote);
-    return out;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -141,28 +106,6 @@ bool is_float_literal(std::string_view text) {
     return pos == text.size();
 }
 
-// "-" followed by digits, or by optional digits, "." and digits.
-bool is_negative_number(std::string_view arg) {
-    if (arg.size() < 2 || arg[0] != '-') {
-        return false;
-    }
-    std::size_t pos = 1;
-    while (pos < arg.size() && is_digit(arg[pos])) {
-        ++pos;
-    }
-    if (pos == arg.size()) {
-        return true;
-    }
-    if (arg[pos] != '.' || pos + 1 >= arg.size()) {
-        return false;
-    }
-    ++pos;
-    while (pos < arg.size() && is_digit(arg[pos])) {
-        ++pos;
-    }
-    return pos == arg.size();
-}
-
 // A decimal number in the usual literal forms, "inf", "infinity" and "nan" included (they are
 // numbers, just not positive ones); surrounding blanks and "_" between digits allowed.
 std::optional<double> parse_float(std::string_view text) {
@@ -194,114 +137,49 @@ std::optional<double> parse_float(std::string_view text) {
     return negative ? -value : value;
 }
 
-// What a common parser takes for an option rather than a value: "-x...", unless it reads as
-// a negative number, is "-" alone, or holds a blank.
-bool looks_like_option(const std::string& arg) {
-    if (arg.size() < 2 || arg[0] != '-') {
-        return false;
-    }
-    if (is_negative_number(arg)) {
-        return false;
-    }
-    return arg.find(' ') == std::string::npos;
+const CommandLineSpec& command_line_spec() {
+    static const CommandLineSpec spec{
+        "lumivane",
+        kUsage,
+        kHelp,
+        {{"--interval", true}, {"--timeout", true}, {"--state-file", true}, {"--database", true}},
+        [](const std::string& option, const std::string& value) -> std::optional<std::string> {
+            if ((option == "--interval" || option == "--timeout") && !parse_float(value)) {
+                return "argument " + option + ": invalid float value: " + quote_argument(value);
+            }
+            return std::nullopt;
+        },
+    };
+    return spec;
 }
 
 } // namespace
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
-    CliOptions options;
-    std::vector<std::string> unrecognized;
-    bool only_positionals = false;
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (only_positionals || !looks_like_option(arg)) {
-            unrecognized.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            only_positionals = true;
-            continue;
-        }
-        if (arg == "-h") {
-            ParsedCommandLine help;
-            help.out = std::string(kUsage) + std::string(kHelp);
-            return help;
-        }
-        if (!arg.starts_with("--")) {
-            unrecognized.push_back(arg);
-            continue;
-        }
-        const auto equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        std::vector<const OptionSpec*> matches;
-        for (const OptionSpec& spec : kOptions) {
-            if (spec.name == name) {
-                matches = {&spec};
-                break;
-            }
-            if (spec.name.starts_with(name)) {
-                matches.push_back(&spec);
-            }
-        }
-        if (matches.size() > 1) {
-            std::string names;
-            for (const OptionSpec* m : matches) {
-                names += (names.empty() ? "" : ", ") + std::string(m->name);
-            }
-            return usage_error("ambiguous option: " + name + " could match " + names);
-        }
-        if (matches.empty()) {
-            unrecognized.push_back(arg);
-            continue;
-        }
-        const OptionSpec& spec = *matches.front();
-        const std::string shown(spec.name);
-        if (!spec.takes_value) {
-            if (equals != std::string::npos) {
-                return usage_error("argument -h/--help: ignored explicit argument " +
-                                   quote_value(arg.substr(equals + 1)));
-            }
-            ParsedCommandLine help;
-            help.out = std::string(kUsage) + std::string(kHelp);
-            return help;
-        }
-        std::string value;
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size() && !looks_like_option(args[i + 1]) && args[i + 1] != "--") {
-            value = args[++i];
-        } else {
-            return usage_error("argument " + shown + ": expected one argument");
-        }
-        switch (spec.id) {
-        case OptionId::Interval:
-        case OptionId::Timeout: {
-            const auto number = parse_float(value);
-            if (!number) {
-                return usage_error("argument " + shown + ": invalid float value: " + quote_value(value));
-            }
-            (spec.id == OptionId::Interval ? options.interval : options.timeout) = *number;
-            break;
-        }
-        case OptionId::StateFile:
-            options.state_file = std::filesystem::path(value);
-            break;
-        case OptionId::Database:
-            options.database = std::filesystem::path(value);
-            break;
-        case OptionId::Help:
-            break;
-        }
-    }
-    if (!unrecognized.empty()) {
-        std::string list;
-        for (const auto& u : unrecognized) {
-            list += (list.empty() ? "" : " ") + u;
-        }
-        return usage_error("unrecognized arguments: " + list);
-    }
+    const CommandLineResult read = read_command_line(command_line_spec(), args);
     ParsedCommandLine result;
+    switch (read.outcome) {
+    case CommandLineResult::Outcome::Help:
+        result.out = read.text;
+        return result;
+    case CommandLineResult::Outcome::Error:
+        result.exit_code = 2;
+        result.err = read.text;
+        return result;
+    case CommandLineResult::Outcome::Run:
+        break;
+    }
+    CliOptions options;
+    for (const auto& [name, value] : read.given) {
+        if (name == "--interval" || name == "--timeout") {
+            // Already checked while reading.
+            (name == "--interval" ? options.interval : options.timeout) = parse_float(*value).value_or(0.0);
+        } else if (name == "--state-file") {
+            options.state_file = std::filesystem::path(*value);
+        } else if (name == "--database") {
+            options.database = std::filesystem::path(*value);
+        }
+    }
     result.options = options;
     return result;
 }
