@@ -83,10 +83,11 @@ double epoch_of(std::int64_t micros) {
 
 // The lower bound on start_time: the range start pushed back by the longest stored
 // duration (found through idx_app_sessions_duration), so the index scan begins near the
-// range instead of at the oldest row. Closed rows always carry their duration, and every
-// row is shorter than its whole seconds plus one; two more seconds cover the text order of
-// fractions. Open rows that began before the bound come from the second branch, through
-// idx_app_sessions_open. An unusable maximum gives "" and so no bound at all.
+// range instead of at the oldest row. A row with a duration is shorter than its whole
+// seconds plus one; two more seconds cover the text order of fractions. Rows without one
+// (the open row, and damaged rows whose end may still reach into the range) that began
+// before the bound come from the second branch, through the same index. An unusable
+// maximum gives "" and so no bound at all.
 constexpr std::string_view kLowerBound =
     "(SELECT COALESCE(strftime('%Y-%m-%dT%H:%M:%SZ', ?3, printf('-%d seconds', MAX(duration_seconds) + 2)), '') "
     "FROM app_sessions)";
@@ -99,7 +100,7 @@ std::string range_query_sql(RowOrder order) {
     sql += kLowerBound;
     sql += " UNION ALL ";
     sql += columns;
-    sql += "WHERE end_time IS NULL AND start_time < ?1 AND ?2 > ?3 AND start_time < ";
+    sql += "WHERE duration_seconds IS NULL AND start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time < ";
     sql += kLowerBound;
     sql += order == RowOrder::Ascending ? " ORDER BY start_time ASC" : " ORDER BY start_time DESC";
     return sql;

@@ -293,6 +293,25 @@ TEST_F(SnapshotTest, RowsLongerThanTheRangeAreFound) {
     EXPECT_EQ(s.top_app_last7days_seconds, 5 * 86400 + 3600); // Firefox over the seven days
 }
 
+TEST_F(SnapshotTest, RowsWithoutAStoredDurationBegunBeforeTheRangeAreFound) {
+    // Neither row carries a duration, so the longest stored one says nothing about them.
+    seed().closed("zoom", "Call", "2026-03-10T08:00:00Z", "2026-03-10T08:00:30Z");
+    seed().add("firefox", std::string("Stream"), std::string("2026-03-01T00:00:00Z"), std::string("soon"),
+               std::string("soon"));
+    seed().add("code", std::string("main.cpp"), std::string("2026-03-09T22:00:00Z"),
+               std::string("2026-03-10T01:00:00Z"), std::string("2026-03-10T01:00:00Z"));
+    seed().connection().exec("UPDATE app_sessions SET duration_seconds = NULL WHERE app_name = 'code'");
+    auto repo = repository("2026-03-10T12:00:00Z");
+    const DashboardSnapshot s = repo.load_snapshot();
+    EXPECT_EQ(s.all_apps, (std::vector<AppUsageSummary>{{"Firefox", 43200}, {"VS Code", 3600}, {"Zoom", 30}}));
+    EXPECT_EQ(s.total_yesterday_seconds, 86400);
+    std::vector<std::string> timeline;
+    for (const auto& session : repo.load_timeline_sessions()) {
+        timeline.push_back(session.app_name);
+    }
+    EXPECT_EQ(timeline, (std::vector<std::string>{"Zoom", "VS Code", "Firefox"}));
+}
+
 TEST_F(SnapshotTest, OpenRowOlderThanEveryClosedRowIsFound) {
     seed().closed("zoom", "Call", "2026-03-10T08:00:00Z", "2026-03-10T08:00:30Z");
     seed().open("code", "main.cpp", "2026-02-20T00:00:00Z", "2026-03-10T11:59:59Z");
