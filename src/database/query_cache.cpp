@@ -14,20 +14,34 @@ const std::any* QueryCache::get(const std::string& key, double ttl, const std::f
     if (it == m_entries.end() || now_seconds - it->second.stored_at > ttl) {
         return nullptr;
     }
-    const auto file_time = std::filesystem::last_write_time(file, ec);
-    if (ec || file_time != it->second.file_time) {
+    const auto times = file_times(file);
+    if (!times || *times != it->second.file_times) {
         return nullptr;
     }
     return &it->second.result;
 }
 
 void QueryCache::set(const std::string& key, std::any result, const std::filesystem::path& file, double now_seconds) {
-    std::error_code ec;
-    const auto file_time = std::filesystem::last_write_time(file, ec);
-    if (ec) {
+    const auto times = file_times(file);
+    if (!times) {
         return;
     }
-    m_entries.insert_or_assign(key, Entry{now_seconds, file_time, std::move(result)});
+    m_entries.insert_or_assign(key, Entry{now_seconds, *times, std::move(result)});
+}
+
+std::optional<QueryCache::FileTimes> QueryCache::file_times(const std::filesystem::path& file) {
+    std::error_code ec;
+    FileTimes times{std::filesystem::last_write_time(file, ec), std::nullopt, 0};
+    if (ec) {
+        return std::nullopt;
+    }
+    std::filesystem::path wal = file;
+    wal += "-wal";
+    if (const auto wal_time = std::filesystem::last_write_time(wal, ec); !ec) {
+        times.wal = wal_time;
+        times.wal_size = std::filesystem::file_size(wal, ec);
+    }
+    return times;
 }
 
 } // namespace lumivane

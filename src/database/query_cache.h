@@ -1,7 +1,9 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -13,9 +15,10 @@ namespace lumivane {
 // repeated calls while nothing is being tracked.
 class QueryCache {
 public:
-    // The result under `key`, or null: a miss when the file is missing or its modification
-    // time cannot be read or has changed, or when the entry is more than `ttl` seconds old
-    // at `now_seconds` (wall-clock seconds since the epoch). A miss keeps the entry.
+    // The result under `key`, or null: a miss when the file is missing, when its
+    // modification time cannot be read or it or its write-ahead log has changed, or when
+    // the entry is more than `ttl` seconds old at `now_seconds` (wall-clock seconds since
+    // the epoch). A miss keeps the entry.
     const std::any* get(const std::string& key, double ttl, const std::filesystem::path& file,
                         double now_seconds) const;
     // Stores `result` with the file's modification time, replacing any entry; nothing is
@@ -25,9 +28,21 @@ public:
     std::size_t size() const { return m_entries.size(); }
 
 private:
+    // The file's modification time, and that of its write-ahead log with its size (none
+    // while there is no log): the daemon's commits reach only the log until a checkpoint,
+    // and each one makes it longer.
+    struct FileTimes {
+        std::filesystem::file_time_type database;
+        std::optional<std::filesystem::file_time_type> wal;
+        std::uintmax_t wal_size = 0;
+
+        friend bool operator==(const FileTimes&, const FileTimes&) = default;
+    };
+    static std::optional<FileTimes> file_times(const std::filesystem::path& file);
+
     struct Entry {
         double stored_at;
-        std::filesystem::file_time_type file_time;
+        FileTimes file_times;
         std::any result;
     };
     std::unordered_map<std::string, Entry> m_entries;

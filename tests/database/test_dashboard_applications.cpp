@@ -82,5 +82,14 @@ TEST_F(ApplicationsTest, CachedWhileTheFileIsUnchangedAndClearedByAReset) {
     EXPECT_EQ(after[0].duration_seconds, 300);
 }
 
+TEST_F(ApplicationsTest, AWriteThatReachesOnlyTheWriteAheadLogIsSeen) {
+    seed().connection().exec("PRAGMA journal_mode=WAL"); // as the daemon keeps its file
+    seed().closed("code", "", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
+    auto repo = repository(kNow);
+    ASSERT_EQ(repo.load_app_details(7).size(), 1u);
+    seed().closed("firefox", "", "2026-03-10T10:00:00Z", "2026-03-10T10:10:00Z");
+    EXPECT_EQ(repo.load_app_details(7).size(), 2u);
+}
+
 } // namespace
 } // namespace lumivane

@@ -94,6 +94,17 @@ TEST(QueryCacheTest, HitsOnlyWhileFreshAndTheFileUnchanged) {
     cache.set("k", std::any(7), file, 101.0);
     EXPECT_EQ(std::any_cast<int>(*cache.get("k", 3.0, file, 101.0)), 7);
 
+    // A write that reaches only the write-ahead log, whatever its time stamp says.
+    const auto wal = dir / "lumivane.db-wal";
+    test::write_file(wal, "frame");
+    EXPECT_EQ(cache.get("k", 3.0, file, 101.0), nullptr);
+    cache.set("k", std::any(8), file, 101.0);
+    ASSERT_NE(cache.get("k", 3.0, file, 101.0), nullptr);
+    const auto wal_time = std::filesystem::last_write_time(wal);
+    test::write_file(wal, "frame, frame");
+    std::filesystem::last_write_time(wal, wal_time);
+    EXPECT_EQ(cache.get("k", 3.0, file, 101.0), nullptr);
+
     std::filesystem::remove(file);
     EXPECT_EQ(cache.get("k", 3.0, file, 101.0), nullptr);
 }
