@@ -78,6 +78,11 @@ void TrayController::_setup_tray_icon() {
 
 void TrayController::_update_tray_menu() {
     m_tray_menu->clear();
+    // clear() leaves the submenus alive as children of the menu; drop them so that every
+    // opening does not add one more.
+    for (QMenu* submenu : m_tray_menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        delete submenu;
+    }
     const QIcon icon = logo();
     QAction* open = m_tray_menu->addAction(QStringLiteral("Open Dashboard"));
     if (!icon.isNull()) {

@@ -93,6 +93,14 @@ TEST_F(TrayMenuTest, MenuFollowsThePauseState) {
     EXPECT_EQ(menu->actions()[2]->text(), QString::fromUtf8("\u23F8\uFE0F Tracking Paused (Until Resumed)"));
 }
 
+TEST_F(TrayMenuTest, RebuildingTheMenuKeepsOneSubmenu) {
+    // The menu is rebuilt on every opening; the old pause submenu must go with it.
+    for (int i = 0; i < 5; ++i) {
+        tray._update_tray_menu();
+    }
+    EXPECT_EQ(tray.tray_menu()->findChildren<QMenu*>().size(), 1);
+}
+
 TEST_F(TrayMenuTest, PauseThatRanOutShowsTrackingActive) {
     settings.pause_tracking(30.0);
     now = now.plus_seconds(31 * 60);
