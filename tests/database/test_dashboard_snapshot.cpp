@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "database/dashboard.h"
-#include "database/seed.h"
-#include "support/temp_dir.h"
-#include "utils/settings.h"
+#include "database/dashboard_fixture.h"
 
 namespace lumivane {
 
@@ -23,44 +17,7 @@ void PrintTo(const ActiveAppStatus& a, std::ostream* os) {
 
 namespace {
 
-using test::fixed_clock;
-using test::SeedDatabase;
-
-class SnapshotTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tzset();
-        m_settings = std::make_unique<SettingsManager>(m_dir / "settings.json");
-    }
-    void TearDown() override {
-        m_tz.reset();
-        tzset();
-    }
-
-    void set_tz(const char* tz) {
-        m_tz = std::make_unique<test::ScopedEnv>("TZ", tz);
-        tzset();
-    }
-    void exclude(const std::vector<std::string>& apps) {
-        test::write_file(m_dir / "settings.json", nlohmann::json{{"excluded_applications", apps}}.dump());
-        m_settings = std::make_unique<SettingsManager>(m_dir / "settings.json");
-    }
-    DashboardRepository repository(std::string_view now) {
-        return DashboardRepository(m_db_path, *m_settings, fixed_clock(now));
-    }
-    SeedDatabase& seed() {
-        if (!m_seed) {
-            m_seed = std::make_unique<SeedDatabase>(m_db_path);
-        }
-        return *m_seed;
-    }
-
-    test::TempDir m_dir;
-    std::filesystem::path m_db_path = m_dir / "lumivane.db";
-    std::unique_ptr<SettingsManager> m_settings;
-    std::unique_ptr<SeedDatabase> m_seed;
-    std::unique_ptr<test::ScopedEnv> m_tz;
-};
+using SnapshotTest = test::DashboardFixture;
 
 std::vector<std::int64_t> week_seconds(const DashboardSnapshot& s) {
     std::vector<std::int64_t> out;
