@@ -24,8 +24,13 @@ void install_stop_signal_handlers(std::atomic<bool>& flag) {
     action.sa_handler = set_stop_flag;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal_number, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A hang-up ignored when we were started (nohup) stays ignored, so the daemon outlives
+    // the terminal it was started from.
+    struct sigaction inherited {};
+    if (sigaction(SIGHUP, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
     }
 }
 

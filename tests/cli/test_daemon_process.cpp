@@ -352,5 +352,24 @@ TEST_F(DaemonProcessTest, StopSignalsDuringTheSleepAreSeenWithinAFifthOfASecond)
     }
 }
 
+TEST_F(DaemonProcessTest, HangUpIgnoredAtStartStaysIgnored) {
+    fs::create_directories(data());
+    write_state("code", "x", std::nullopt);
+    // As nohup starts it: the hang-up is ignored, and the child inherits that.
+    struct sigaction previous = {};
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGHUP, &ignore, &previous);
+    Daemon d(m_dir, fast());
+    ::sigaction(SIGHUP, &previous, nullptr);
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); })) << d.err();
+    d.signal(SIGHUP);
+    EXPECT_FALSE(d.wait(0.5)) << "a hang-up stopped a daemon started under nohup";
+    EXPECT_TRUE(open_row_of("code", "x"));
+    d.signal(SIGINT);
+    EXPECT_EQ(d.wait(), 0);
+}
+
 } // namespace
 } // namespace lumivane
