@@ -20,6 +20,10 @@ constexpr std::array<std::string_view, 7> kColumns = {
     "id", "app_name", "window_title", "start_time", "end_time", "duration_seconds", "last_heartbeat_time"};
 
 std::filesystem::path prepare_folder(const std::filesystem::path& database_path) {
+    // SQLite takes an empty name for a private temporary file that is deleted on close.
+    if (database_path.empty()) {
+        throw std::invalid_argument("The database path is empty");
+    }
     const std::filesystem::path path = expand_user(database_path);
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path()); // errors reach the caller

@@ -54,7 +54,8 @@ public:
     // disk; Rollback keeps SQLite's default journal (only for comparing the two).
     enum class Journal { WriteAheadLog, Rollback };
 
-    // Creates the file's folder and opens the connection (busy time-out 5 seconds).
+    // Creates the file's folder and opens the connection (busy time-out 5 seconds). An empty
+    // path throws std::invalid_argument.
     explicit SQLiteSessionStore(const std::filesystem::path& database_path, Journal journal = Journal::WriteAheadLog);
     ~SQLiteSessionStore() override;
     SQLiteSessionStore(const SQLiteSessionStore&) = delete;

@@ -67,6 +67,11 @@ TEST(SessionStoreTest, FreshFolderGetsDatabaseTableIndexesAndBackup) {
     EXPECT_FALSE(store.active_session_exists());
 }
 
+TEST(SessionStoreTest, EmptyPathIsRefusedRatherThanOpenedAsATemporaryDatabase) {
+    // SQLite would open a private temporary file, and every session would vanish with it.
+    EXPECT_THROW(SQLiteSessionStore(fs::path()), std::invalid_argument);
+}
+
 TEST(SessionStoreTest, StartStoresStartAsHeartbeatAndRefusesSecondOpenRow) {
     test::TempDir dir;
     SQLiteSessionStore store(dir / "lumivane.db");
