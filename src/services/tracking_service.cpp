@@ -113,6 +113,7 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
 
     SettingsManager& settings = hooks.settings != nullptr ? *hooks.settings : settings_manager();
     SessionTracker tracker(store, timeout_sec, settings, clock);
+    tracker.set_sample_interval(interval_sec);
     std::optional<std::string> last_input_error;
 
     Finally cleanup;

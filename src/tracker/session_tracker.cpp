@@ -22,6 +22,13 @@ bool SessionTracker::older_than_timeout(const DateTime& from, const DateTime& to
     return static_cast<double>(duration_seconds(from, to)) > m_timeout_seconds;
 }
 
+bool SessionTracker::samples_missed(const DateTime& last_heartbeat, const DateTime& at) const {
+    // With samples further apart than the time-out, one interval between them is no gap.
+    const double late =
+        m_sample_interval > m_timeout_seconds ? m_sample_interval + m_timeout_seconds : m_timeout_seconds;
+    return static_cast<double>(duration_seconds(last_heartbeat, at)) > late;
+}
+
 DateTime SessionTracker::event_time(const WindowState& state, const DateTime& now) const {
     DateTime at = parse_timestamp(state.timestamp).value_or(now);
     // A stamp ahead of our clock would pin every later sample of the session in the future
@@ -46,7 +53,7 @@ void SessionTracker::process_window_state(const WindowState& state) {
     }
     // A fresh sample long after the last heartbeat (a suspend, a clock stepped forward):
     // the session ended where its last sample was, as the idle tick would have ended it.
-    if (m_active && older_than_timeout(m_active->last_heartbeat_at, at)) {
+    if (m_active && samples_missed(m_active->last_heartbeat_at, at)) {
         end_idle_session();
     }
     SettingsManager& settings = settings_of(m_settings);

@@ -22,6 +22,10 @@ public:
     SessionTracker(SessionStore& store, double timeout_seconds, SettingsManager& settings,
                    Clock clock = system_clock());
 
+    // The loop's time between samples. Samples further apart than the time-out then extend
+    // a session as long as each comes within a time-out after it was due.
+    void set_sample_interval(double seconds) { m_sample_interval = seconds; }
+
     void process_window_state(const WindowState& state);
     void process_idle_tick();
     void close_active_session();
@@ -32,6 +36,7 @@ public:
 private:
     DateTime event_time(const WindowState& state, const DateTime& now) const;
     bool older_than_timeout(const DateTime& from, const DateTime& to) const;
+    bool samples_missed(const DateTime& last_heartbeat, const DateTime& at) const;
     void start_session(const std::string& app_name, const std::string& window_title, const DateTime& at);
     void end_session(const DateTime& at);
     void end_idle_session();
@@ -40,6 +45,7 @@ private:
     double m_timeout_seconds;
     SettingsManager* m_settings; // null: the process's manager, asked anew each time
     Clock m_clock;
+    double m_sample_interval = 0.0;
     std::optional<ActiveSession> m_active;
 };
 

@@ -174,6 +174,18 @@ TEST_F(ServiceTest, SessionIsClosedWhenTheLoopEnds) {
     EXPECT_FALSE(s.step());
 }
 
+TEST_F(ServiceTest, SamplesFurtherApartThanTheTimeoutExtendOneSession) {
+    // One window in use throughout, sampled every 30 s with the default 10 s time-out.
+    ScriptedProvider provider({state("code"), state("code"), state("code")}, stop);
+    run(provider, 30.0);
+    sqlite::Connection conn(db());
+    auto s = conn.prepare("SELECT start_time, duration_seconds FROM app_sessions");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.column_text(0), "2024-05-01T10:00:00Z");
+    EXPECT_EQ(s.column_int64(1), 60);
+    EXPECT_FALSE(s.step()) << "the session was cut at every sample";
+}
+
 TEST_F(ServiceTest, InputErrorsAreReportedOncePerChange) {
     std::deque<WindowStateReadResult> script(10, error("Window state file not available: x"));
     script.push_back(state("code"));

@@ -172,6 +172,7 @@ struct RuleCase {
     std::vector<Step> steps;
     std::vector<StoredRow> expected;
     double timeout = 10.0;
+    double interval = 0.0; // the loop's sampling interval, when the case sets one
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) {
@@ -183,6 +184,7 @@ class TrackerRulesTest : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(TrackerRulesTest, RowsAfterSteps) {
     const RuleCase& c = GetParam();
     TrackerFixture f(c.timeout);
+    f.tracker().set_sample_interval(c.interval);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     for (const Step& s : c.steps) {
@@ -266,6 +268,16 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"other_app_after_gap_does_not_extend_the_old_session",
                  {fresh(0, "code"), fresh(3, "code"), fresh(60, "firefox")},
                  {closed_row("code", "t", 0, 3), open_row("firefox", "t", 60, 60)}},
+        RuleCase{"samples_further_apart_than_timeout_extend_one_session",
+                 {fresh(0, "code"), fresh(30, "code"), fresh(60, "code")},
+                 {open_row("code", "t", 0, 60)},
+                 10,
+                 30},
+        RuleCase{"gap_beyond_interval_and_timeout_still_splits",
+                 {fresh(0, "code"), fresh(30, "code"), fresh(71, "code")},
+                 {closed_row("code", "t", 0, 30), open_row("code", "t", 71, 71)},
+                 10,
+                 30},
         RuleCase{"idle_ticks_within_timeout_keep_session",
                  {fresh(0, "code"), tick(3), tick(10.9)},
                  {open_row("code", "t", 0, 0)}},
