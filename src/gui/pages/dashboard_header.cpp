@@ -89,6 +89,10 @@ CalendarPopup::CalendarPopup(const QDate& start, QWidget* parent)
     header.setBackground(QColor(palette::CARD));
     header.setForeground(QColor(palette::TEXT_SECONDARY));
     m_calendar->setHeaderTextFormat(header);
+    // Weekends come in red by default; every day of the grid takes the popup's text colour.
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+        m_calendar->setWeekdayTextFormat(day, QTextCharFormat());
+    }
     layout->addWidget(m_calendar);
 
     const QString card = QLatin1String(palette::CARD);

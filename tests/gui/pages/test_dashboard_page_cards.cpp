@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +363,20 @@ TEST(CalendarPopup, KeepsTheStartUntilAccepted) {
     emit popup.calendar()->activated(QDate(2026, 2, 1));
     EXPECT_EQ(popup.result(), QDialog::Accepted);
     EXPECT_EQ(popup.get_selected_date(), QDate(2026, 2, 1));
+}
+
+TEST(CalendarPopup, DaysOfTheMonthShareOneTextColour) {
+    CalendarPopup popup(QDate(2026, 3, 10));
+    popup.show();
+    auto* grid = popup.calendar()->findChild<QTableView*>();
+    ASSERT_NE(grid, nullptr);
+    // Row 3 holds a full week of March (row 0 is the weekday header, column 0 the week number).
+    const QColor weekday = grid->model()->index(3, 1).data(Qt::ForegroundRole).value<QBrush>().color();
+    EXPECT_EQ(weekday, QColor(palette::TEXT_PRIMARY));
+    for (int column = 2; column <= 7; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(grid->model()->index(3, column).data(Qt::ForegroundRole).value<QBrush>().color(), weekday);
+    }
 }
 
 } // namespace
