@@ -1,6 +1,5 @@
 #include "utils/paths.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace lumivane {
@@ -17,35 +16,34 @@ bool exists_quiet(const fs::path& p) {
     std::error_code ec;
     return fs::exists(p, ec);
 }
-} // namespace
 
-std::optional<std::string> get_env(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(value);
+// Environment values are UTF-8; a path made from plain text would read them in the C
+// library's narrow encoding on Windows and garble folders with non-ASCII names.
+fs::path from_utf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
 }
+} // namespace
 
 fs::path home_dir() {
     if (kWindows) {
         if (auto profile = get_env("USERPROFILE"); profile && !profile->empty()) {
-            return fs::path(*profile);
+            return from_utf8(*profile);
         }
     }
     if (auto home = get_env("HOME"); home && !home->empty()) {
-        return fs::path(*home);
+        return from_utf8(*home);
     }
     return fs::path(".");
 }
 
 fs::path expand_user(const fs::path& path) {
-    const std::string text = path.string();
+    const std::u8string wide = path.u8string();
+    const std::string text(wide.begin(), wide.end());
     if (text == "~") {
         return home_dir();
     }
     if (text.size() >= 2 && text[0] == '~' && (text[1] == '/' || (kWindows && text[1] == '\\'))) {
-        return home_dir() / text.substr(2);
+        return home_dir() / from_utf8(std::string_view(text).substr(2));
     }
     return path;
 }
@@ -53,17 +51,17 @@ fs::path expand_user(const fs::path& path) {
 fs::path lumivane_data_dir_for(bool windows, const EnvLookup& env, const fs::path& home) {
     if (windows) {
         if (auto local = env("LOCALAPPDATA"); local && !local->empty()) {
-            return fs::path(*local) / "lumivane";
+            return from_utf8(*local) / "lumivane";
         }
         return home / "AppData" / "Local" / "lumivane";
     }
     if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) {
-        fs::path base(*xdg);
+        fs::path base = from_utf8(*xdg);
         const std::string& t = *xdg;
         if (t == "~") {
             base = home;
         } else if (t.size() >= 2 && t[0] == '~' && t[1] == '/') {
-            base = home / t.substr(2);
+            base = home / from_utf8(std::string_view(t).substr(2));
         }
         return base / "lumivane";
     }
@@ -72,7 +70,7 @@ fs::path lumivane_data_dir_for(bool windows, const EnvLookup& env, const fs::pat
 
 fs::path xdg_data_home() {
     if (auto xdg = get_env("XDG_DATA_HOME"); xdg && !xdg->empty()) {
-        return expand_user(fs::path(*xdg));
+        return expand_user(from_utf8(*xdg));
     }
     return home_dir() / ".local" / "share";
 }

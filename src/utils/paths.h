@@ -8,7 +8,7 @@
 
 namespace lumivane {
 
-// Reads an environment variable; nullopt when it is not set.
+// Reads an environment variable as UTF-8 text; nullopt when it is not set.
 std::optional<std::string> get_env(const std::string& name);
 
 std::filesystem::path home_dir();

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,21 +32,6 @@ std::string narrow(const std::wstring& wide) {
 
 class WindowsIconPlatform final : public FileSystemIconPlatform {
 public:
-    // The wide environment, so folders with non-ASCII names survive.
-    std::optional<std::string> environment(const std::string& name) const override {
-        const std::wstring wide_name = widen(name);
-        const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-        if (size == 0) {
-            return std::nullopt;
-        }
-        std::vector<wchar_t> buffer(size);
-        const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), buffer.data(), size);
-        if (n >= size) {
-            return std::nullopt;
-        }
-        return narrow(std::wstring(buffer.data(), n));
-    }
-
     RegistryAnswer app_path(RegistryHive hive, const std::string& name) const override {
         const std::wstring subkey = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + widen(name);
         HKEY root = hive == RegistryHive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;

@@ -34,6 +34,10 @@ TEST(PathsTest, DataDirectoryRules) {
         {false, {{"XDG_DATA_HOME", "rel"}}, "rel/lumivane"},
         {true, {{"LOCALAPPDATA", ""}}, home / "AppData" / "Local" / "lumivane"},
         {true, {{"LOCALAPPDATA", "C:/Users/ann/AppData/Local"}}, fs::path("C:/Users/ann/AppData/Local") / "lumivane"},
+        // Values are UTF-8, whatever the narrow encoding of the platform's paths.
+        {true, {{"LOCALAPPDATA", "C:/Users/\u0418\u0432\u0430\u043d/AppData/Local"}},
+         fs::path(u8"C:/Users/\u0418\u0432\u0430\u043d/AppData/Local") / "lumivane"},
+        {false, {{"XDG_DATA_HOME", "~/d\u00e4ta"}}, home / fs::path(u8"d\u00e4ta") / "lumivane"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lumivane_data_dir_for(c.windows, env_of(c.env), home), c.expected);
