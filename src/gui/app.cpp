@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 #include <chrono>
 #include <cstdio>
@@ -154,7 +155,9 @@ int run(int argc, char** argv, const std::vector<std::string>& args) {
     };
     MainWindow window(database, effective_refresh_seconds(options.refresh_seconds), window_options);
 
-    if (options.minimized || is_truthy(settings_manager().get("start_minimized"))) {
+    // Without a system tray a window kept hidden could never be reached, so it is shown.
+    const bool to_tray = options.minimized || is_truthy(settings_manager().get("start_minimized"));
+    if (to_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
         trace("Starting minimized in system tray...");
     } else {
         trace("Showing MainWindow...");

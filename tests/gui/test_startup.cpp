@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <functional>
@@ -25,6 +26,8 @@ namespace {
 
 // Runs in every application object the start-up creates: drives what the test scripted.
 std::function<void()> g_on_app_created;
+// Whether the start-up's application saw a system tray (asked while it ran).
+bool g_tray_available = false;
 
 void call_script() {
     if (g_on_app_created) {
@@ -80,6 +83,7 @@ protected:
             poll([require_visible] {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if (w->inherits("lumivane::MainWindow") && (w->isVisible() || !require_visible)) {
+                        g_tray_available = QSystemTrayIcon::isSystemTrayAvailable();
                         QApplication::quit();
                         return true;
                     }
@@ -121,7 +125,10 @@ TEST_F(StartupTest, DaemonHoldingItsLockCountsAsRunning) {
     quit_when_window_shows(false);
     EXPECT_EQ(run({"--minimized"}, "inactive"), 0);
     EXPECT_NE(out.find("[DEBUG] is_service_active 1: True\n[DEBUG] is_service_active 2: True\n"), std::string::npos);
-    EXPECT_NE(out.find("[DEBUG] Starting minimized in system tray..."), std::string::npos);
+    // Kept in the tray only where there is one; elsewhere the window could never be reached.
+    const char* shown =
+        g_tray_available ? "[DEBUG] Starting minimized in system tray..." : "[DEBUG] Showing MainWindow...";
+    EXPECT_NE(out.find(shown), std::string::npos) << out;
     EXPECT_EQ(commands().find("systemctl --user start"), std::string::npos);
 }
 
