@@ -2,6 +2,7 @@
 
 #include "utils/app_names.h"
 #include "utils/atomic_file.h"
+#include "utils/json_parse.h"
 #include "utils/paths.h"
 #include "utils/unicode.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::string_view kIndefinite = "indefinite";
 constexpr std::string_view kExcludedKey = "excluded_applications";
-// Deeper files are treated as unreadable: writing such a value back would recurse that deep.
-constexpr int kMaxJsonDepth = 512;
 // Longer pauses would end past the last representable year; they count as until resumed.
 constexpr double kMaxPauseMinutes = 1e9;
 
@@ -90,20 +89,7 @@ SettingsValue parse_settings_text(const std::string& text) {
     if (!unicode::is_valid_utf8(text) || text.starts_with("\xEF\xBB\xBF")) {
         return SettingsValue(SettingsValue::value_t::discarded);
     }
-    bool too_deep = false;
-    SettingsValue::parser_callback_t limit_depth = [&too_deep](int depth, SettingsValue::parse_event_t,
-                                                               SettingsValue&) {
-        if (depth > kMaxJsonDepth) {
-            too_deep = true;
-            return false;
-        }
-        return true;
-    };
-    SettingsValue parsed = SettingsValue::parse(text, limit_depth, false);
-    if (too_deep) {
-        return SettingsValue(SettingsValue::value_t::discarded);
-    }
-    return parsed;
+    return parse_json_bounded(text);
 }
 
 std::string letters_and_digits(std::string_view text) {

@@ -12,6 +12,7 @@
 
 #include "utils/app_names.h"
 #include "utils/atomic_file.h"
+#include "utils/json_parse.h"
 #include "utils/paths.h"
 #include "utils/unicode.h"
 
@@ -281,7 +282,7 @@ void WindowsNativeWindowStateProvider::_save_exe_path(const std::string& app_nam
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
             if (std::optional<std::string> text = read_text(path)) {
-                data = nlohmann::ordered_json::parse(*text, nullptr, false);
+                data = parse_json_bounded(*text);
                 if (data.is_discarded()) {
                     data = nlohmann::ordered_json::object();
                 }

@@ -299,6 +299,14 @@ TEST_F(WindowsTrackerTest, BrokenCacheIsReplacedAndAForeignTopLevelLeftAlone) {
     EXPECT_EQ(provider->saved_paths().at("Other"), "C:\\o.exe"); // remembered, so not tried again
 }
 
+TEST_F(WindowsTrackerTest, DeeplyNestedCacheCountsAsBroken) {
+    // Written back whole, such a member would recurse once per level and overflow the stack.
+    const std::size_t depth = 100'000;
+    test::write_file(cache_path, "{\"Zed\": " + std::string(depth, '[') + std::string(depth, ']') + "}");
+    provider->_save_exe_path("Beta", "C:\\b.exe");
+    EXPECT_EQ(cache(), "{\n    \"Beta\": \"C:\\\\b.exe\"\n}");
+}
+
 TEST(WindowsTrackerDefaultsTest, CacheLivesInTheDataFolderAndTheFolderIsMade) {
     test::TempDir dir;
     const test::ScopedEnv data_home("XDG_DATA_HOME", (dir / "share").c_str());
