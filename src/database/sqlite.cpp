@@ -31,6 +31,12 @@ std::filesystem::path prepare_folder(const std::filesystem::path& database_path)
     return path;
 }
 
+void copy_database(sqlite::Connection& source, const std::filesystem::path& target) {
+    sqlite::Connection copy(target);
+    copy.busy_timeout(kBusyTimeoutMs);
+    sqlite::backup_database(source, copy);
+}
+
 } // namespace
 
 SQLiteSessionStore::SQLiteSessionStore(const std::filesystem::path& database_path, Journal journal)
@@ -123,9 +129,20 @@ void SQLiteSessionStore::refresh_backup() {
     try {
         const auto target = backup_path();
         std::filesystem::create_directories(target.parent_path());
-        sqlite::Connection backup(target);
-        backup.busy_timeout(kBusyTimeoutMs);
-        sqlite::backup_database(m_db, backup);
+        try {
+            copy_database(m_db, target);
+        } catch (const sqlite::Error& e) {
+            if (!e.is_not_a_database()) {
+                throw;
+            }
+            // A copy that is no database any more would refuse every later refresh: start it anew.
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                std::filesystem::path file = target;
+                file += suffix;
+                std::filesystem::remove(file);
+            }
+            copy_database(m_db, target);
+        }
     } catch (const std::exception&) {
         // A failed copy leaves the previous one (or none); tracking goes on regardless.
     }

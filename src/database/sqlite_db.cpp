@@ -16,6 +16,7 @@ namespace {
 
 bool Error::is_busy() const { return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED; }
 bool Error::is_constraint() const { return m_code == SQLITE_CONSTRAINT; }
+bool Error::is_not_a_database() const { return m_code == SQLITE_NOTADB; }
 
 // --- Statement --------------------------------------------------------------
 

@@ -22,6 +22,7 @@ public:
     int code() const { return m_code; }      // primary result code (SQLITE_BUSY, SQLITE_CONSTRAINT, ...)
     bool is_busy() const;
     bool is_constraint() const;
+    bool is_not_a_database() const; // the file holds something else
 
 private:
     int m_code;

@@ -216,6 +216,17 @@ TEST(SessionStoreTest, SecondInitializeChangesNothingButTheBackup) {
     EXPECT_EQ(count(backup, "SELECT count(*) FROM app_sessions WHERE duration_seconds = 60"), 1);
 }
 
+TEST(SessionStoreTest, BackupThatIsNoDatabaseIsReplaced) {
+    test::TempDir dir;
+    const auto path = dir / "lumivane.db";
+    const auto backup = dir / "backups" / "lumivane_auto_backup.db";
+    test::write_file(backup, std::string(4096, 'x'));
+    SQLiteSessionStore store(path);
+    store.initialize();
+    sqlite::Connection copy(backup);
+    EXPECT_EQ(count(copy, "SELECT count(*) FROM pragma_table_info('app_sessions')"), 7);
+}
+
 TEST(SessionStoreTest, FileThatIsNotSQLiteFailsWithSQLiteMessageAndIsLeftAlone) {
     test::TempDir dir;
     const auto path = dir / "lumivane.db";
