@@ -9,22 +9,38 @@
 namespace lumivane::unicode {
 namespace {
 
-std::u16string to_utf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+// Calls fn(begin, end, c) for every code point of `utf8`, with c = -1 for an ill-formed
+// sequence; stops when fn returns false.
+template <typename Fn>
+void for_each_code_point(std::string_view utf8, Fn fn) {
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int32_t>(utf8.size());
     int32_t i = 0;
     while (i < length) {
+        const int32_t at = i;
         UChar32 c = 0;
-        U8_NEXT_OR_FFFD(s, i, length, c);
+        U8_NEXT(s, i, length, c);
+        if (!fn(at, i, c)) {
+            return;
+        }
+    }
+}
+
+constexpr UChar32 kReplacement = 0xFFFD;
+
+std::u16string to_utf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for_each_code_point(utf8, [&out](int32_t, int32_t, UChar32 c) {
+        c = c < 0 ? kReplacement : c;
         if (c <= 0xFFFF) {
             out.push_back(static_cast<char16_t>(c));
         } else {
             out.push_back(static_cast<char16_t>(U16_LEAD(c)));
             out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
         }
-    }
+        return true;
+    });
     return out;
 }
 
@@ -78,47 +94,33 @@ int32_t upper_fn(UChar* dest, int32_t cap, const UChar* src, int32_t len, UError
 } // namespace
 
 bool is_valid_utf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) {
-            return false;
-        }
-    }
-    return true;
+    bool valid = true;
+    for_each_code_point(text, [&valid](int32_t, int32_t, UChar32 c) {
+        valid = c >= 0;
+        return valid;
+    });
+    return valid;
 }
 
 std::string drop_invalid_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t at = i;
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
+    for_each_code_point(text, [&](int32_t at, int32_t end, UChar32 c) {
         if (c >= 0) {
-            out.append(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+            out.append(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
         }
-    }
+        return true;
+    });
     return out;
 }
 
 std::u32string decode(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-    const auto length = static_cast<int32_t>(utf8.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c = 0;
-        U8_NEXT_OR_FFFD(s, i, length, c);
-        out.push_back(static_cast<char32_t>(c));
-    }
+    for_each_code_point(utf8, [&out](int32_t, int32_t, UChar32 c) {
+        out.push_back(static_cast<char32_t>(c < 0 ? kReplacement : c));
+        return true;
+    });
     return out;
 }
 
@@ -162,22 +164,17 @@ bool is_digit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)) != 0; }
 bool is_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
 std::string trim(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
     int32_t begin = -1;
     int32_t end = 0;
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t at = i;
-        UChar32 c = 0;
-        U8_NEXT_OR_FFFD(s, i, length, c);
-        if (!is_space(static_cast<char32_t>(c))) {
+    for_each_code_point(text, [&](int32_t at, int32_t next, UChar32 c) {
+        if (!is_space(static_cast<char32_t>(c < 0 ? kReplacement : c))) {
             if (begin < 0) {
                 begin = at;
             }
-            end = i;
+            end = next;
         }
-    }
+        return true;
+    });
     if (begin < 0) {
         return {};
     }
