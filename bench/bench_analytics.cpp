@@ -60,24 +60,10 @@ Timing compare(const std::function<void()>& work, const std::function<void()>& f
     return {median(work_ms), median(floor_ms), median(ratios)};
 }
 
-// The floor: open the file (as the repository does), prepare, bind and step through every
-// column of the rows that overlap the seven days, nothing else. Sessions here last at most 300 s, so a start bound
-// 301 s before the week finds them all.
+// The floor: the rows that overlap the seven days. Sessions here last at most 300 s, so a
+// start bound 301 s before the week finds them all.
 std::int64_t bare_read(const std::filesystem::path& path, const DateTime& from, const DateTime& to) {
-    sqlite::Connection db(path, sqlite::Connection::Mode::ReadWrite, sqlite::Connection::Threading::SingleThread);
-    sqlite::Statement stmt = db.prepare("SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
-                                        "FROM app_sessions WHERE start_time >= ? AND start_time < ? "
-                                        "ORDER BY start_time");
-    stmt.bind(1, to_storage_timestamp(from.plus_seconds(-301))).bind(2, to_storage_timestamp(to));
-    std::int64_t rows = 0;
-    std::size_t bytes = 0;
-    while (stmt.step()) {
-        for (int c = 0; c < 5; ++c) {
-            bytes += stmt.column_text_view(c).size();
-        }
-        ++rows;
-    }
-    return bytes > 0 ? rows : 0;
+    return bench::bare_range_read(path, from.plus_seconds(-301), to);
 }
 
 std::int64_t bare_open_row(const std::filesystem::path& path) {

@@ -223,4 +223,23 @@ inline SyntheticDatabase describe_synthetic_database(const std::filesystem::path
     return result;
 }
 
+// The floor a figure is measured against: open the file (as the repository does), prepare,
+// bind and step through every column of the rows that start in [from, to), nothing else.
+inline std::int64_t bare_range_read(const std::filesystem::path& path, const DateTime& from, const DateTime& to) {
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadWrite, sqlite::Connection::Threading::SingleThread);
+    sqlite::Statement stmt = db.prepare("SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
+                                        "FROM app_sessions WHERE start_time >= ? AND start_time < ? "
+                                        "ORDER BY start_time");
+    stmt.bind(1, to_storage_timestamp(from)).bind(2, to_storage_timestamp(to));
+    std::int64_t rows = 0;
+    std::size_t bytes = 0;
+    while (stmt.step()) {
+        for (int c = 0; c < 5; ++c) {
+            bytes += stmt.column_text_view(c).size();
+        }
+        ++rows;
+    }
+    return bytes > 0 ? rows : 0;
+}
+
 } // namespace lumivane::bench
