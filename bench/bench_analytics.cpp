@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(floor_rows), static_cast<long long>(snapshot.total_today_seconds));
     }
     {
-        const bool live = repo.load_active_app().has_value();
+        const bool live = repo.load_active_app().value.has_value();
         const Timing t = compare([&] { repo.load_active_app(); }, [&] { bare_open_row(db_path); }, kRuns);
         std::printf("load_active_app                %8.2f ms   floor %7.2f ms   ratio %.2f   (live: %s)\n", t.work_ms,
                     t.floor_ms, t.ratio, live ? "yes" : "no");

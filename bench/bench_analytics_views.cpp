@@ -118,28 +118,28 @@ int main(int argc, char** argv) {
 
     // Each figure is timed first and described after, from the last run's result.
     std::size_t n = 0;
-    ms = median_ms([&] { n = repo.load_timeline_sessions().size(); });
+    ms = median_ms([&] { n = repo.load_timeline_sessions().value.size(); });
     report("load_timeline_sessions", ms, 0, std::to_string(n) + " sessions today");
-    ms = median_ms([&] { n = repo.load_app_details(30).size(); });
+    ms = median_ms([&] { n = repo.load_app_details(30).value.size(); });
     report("load_app_details(days=30)", ms, 100, std::to_string(n) + " applications");
-    ms = median_ms([&] { n = repo.load_app_details(7).size(); });
+    ms = median_ms([&] { n = repo.load_app_details(7).value.size(); });
     report("load_app_details(days=7)", ms, 0, std::to_string(n) + " applications");
     std::int64_t rows = 0;
-    ms = median_ms([&] { rows = repo.load_reports_data(30)->total_sessions; });
+    ms = median_ms([&] { rows = repo.load_reports_data(30).value->total_sessions; });
     report("load_reports_data(days=30)", ms, 100, std::to_string(rows) + " rows");
-    ms = median_ms([&] { rows = repo.load_reports_data(365)->total_sessions; });
+    ms = median_ms([&] { rows = repo.load_reports_data(365).value->total_sessions; });
     report("load_reports_data(days=365)", ms, 0, std::to_string(rows) + " rows");
     ms = median_ms([&] {
-        const auto insights = repo.load_insights_data();
+        const auto insights = repo.load_insights_data().value;
         rows = insights ? insights->total_sessions_today : 0;
     });
     report("load_insights_data", ms, 100, std::to_string(rows) + " merged sessions today");
     DashboardRepository::DatabaseStats stats;
-    ms = median_ms([&] { stats = repo.get_database_stats(); });
+    ms = median_ms([&] { stats = repo.get_database_stats().value; });
     report("get_database_stats", ms, 20,
            std::to_string(stats.total_sessions) + " rows, " + (stats.earliest_date ? stats.earliest_date->iso() : "-") +
                " to " + (stats.latest_date ? stats.latest_date->iso() : "-"));
-    ms = median_ms([&] { n = repo.get_all_detected_applications().size(); });
+    ms = median_ms([&] { n = repo.get_all_detected_applications().value.size(); });
     report("get_all_detected_applications", ms, 150, std::to_string(n) + " names");
 
     if (temporary) {

@@ -9,6 +9,7 @@
 
 #include "database/dashboard_internal.h"
 #include "utils/app_names.h"
+#include "utils/logging.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
 
@@ -75,6 +76,28 @@ sqlite::Connection DashboardRepository::connect(int busy_timeout_ms) const {
                           sqlite::Connection::Threading::SingleThread);
     db.busy_timeout(busy_timeout_ms);
     return db;
+}
+
+ReadStatus DashboardRepository::note_status(ReadStatus status) {
+    if (status != m_last_status) {
+        if (!status.ok()) {
+            log_warning(status.message);
+        }
+        m_last_status = status;
+    }
+    return status;
+}
+
+ReadStatus DashboardRepository::read_ok() {
+    return note_status(ReadStatus::read());
+}
+
+ReadStatus DashboardRepository::read_missing() {
+    return note_status(ReadStatus::missing(m_database_path.string()));
+}
+
+ReadStatus DashboardRepository::read_failed(const std::exception& error) {
+    return note_status(ReadStatus::could_not_read(error.what()));
 }
 
 RowReader DashboardRepository::row_reader(const DateTime& now) {
@@ -146,24 +169,24 @@ std::optional<ActiveAppStatus> DashboardRepository::_active_app_status(const std
     return ActiveAppStatus{std::move(display), std::move(title), *start, duration_seconds(*start, now)};
 }
 
-std::optional<ActiveAppStatus> DashboardRepository::load_active_app() {
+ReadResult<std::optional<ActiveAppStatus>> DashboardRepository::load_active_app() {
     if (!database_exists()) {
-        return std::nullopt;
+        return {std::nullopt, read_missing()};
     }
     const DateTime at = now();
     std::optional<OpenRow> row;
     try {
         sqlite::Connection db = connect(ACTIVE_BUSY_TIMEOUT_MS);
         row = query_open_row(db);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    } catch (const std::exception& error) {
+        return {std::nullopt, read_failed(error)};
     }
-    return _active_app_status(row, at);
+    return {_active_app_status(row, at), read_ok()};
 }
 
 DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_date) {
     if (!database_exists()) {
-        return DashboardSnapshot::empty("Database not found: " + m_database_path.string(), m_clock);
+        return DashboardSnapshot::empty(read_missing(), m_clock);
     }
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
@@ -182,8 +205,9 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
         rows = query_range(db, week_start, day_end, RowOrder::Ascending, reader);
         open_row = query_open_row(db);
     } catch (const std::exception& error) {
-        return DashboardSnapshot::empty(std::string("Could not read database: ") + error.what(), m_clock);
+        return DashboardSnapshot::empty(read_failed(error), m_clock);
     }
+    ReadStatus status = read_ok();
 
     const double ds = day_start.unix_seconds();
     const double de = day_end.unix_seconds();
@@ -286,7 +310,8 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
         .weekly_values = std::move(weekly_values),
         .weekly_days = std::move(weekly_days),
         .last_refreshed = refreshed.value_or(local_now),
-        .status_message = "Connected to Lumivane database",
+        .status_message = std::move(status.message),
+        .read_state = status.state,
     };
 }
 

@@ -3,7 +3,8 @@
 // DashboardRepository: the dashboard's only access to the session database. Every
 // call opens a short connection of its own and closes it before returning; the
 // repository only reads, apart from the read indexes it makes when it is built and
-// the resets. A missing or unreadable database gives each operation's empty result.
+// the resets. A missing or unreadable database gives each operation's empty result, with
+// a read status that says why (ReadResult; the snapshot carries it as its own fields).
 //
 // The operations are spread over several files: dashboard.cpp holds the frame, the
 // day snapshot and the live application; the timeline, statistics, insights, reports
@@ -14,6 +15,7 @@
 
 #include <any>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +26,7 @@
 #include "database/query_cache.h"
 #include "database/sqlite_db.h"
 #include "models/dashboard.h"
+#include "models/read_status.h"
 #include "utils/local_time.h"
 #include "utils/time.h"
 
@@ -54,24 +57,25 @@ public:
     DashboardSnapshot load_snapshot(std::optional<Date> target_date = std::nullopt);
 
     // The newest open row, while its heartbeat is fresh and it is not excluded.
-    std::optional<ActiveAppStatus> load_active_app();
+    ReadResult<std::optional<ActiveAppStatus>> load_active_app();
 
     // ---- Timeline, statistics, insights, reports and resets (database/dashboard_*.cpp) ----
     // Today's stored sessions clipped to the local day, newest first; an open row ends now.
-    std::vector<TimelineSession> load_timeline_sessions();
+    ReadResult<std::vector<TimelineSession>> load_timeline_sessions();
 
     // One entry per application over today and the `days` - 1 days before (today alone for
     // 1 or less), longest first, then by lower-cased name.
-    std::vector<AppDetailedStats> load_app_details(int days = 1);
+    ReadResult<std::vector<AppDetailedStats>> load_app_details(int days = 1);
 
     // Today's insights on merged sessions; none when today has no whole second of use or
     // the database cannot be read.
-    std::optional<InsightsData> load_insights_data();
+    ReadResult<std::optional<InsightsData>> load_insights_data();
 
     // The local days from `start_date` to `end_date` when both are given (an end before
     // the start means the start day alone), else the last `days` days up to today.
-    std::optional<ReportsData> load_reports_data(int days = 7, std::optional<Date> start_date = std::nullopt,
-                                                 std::optional<Date> end_date = std::nullopt);
+    ReadResult<std::optional<ReportsData>> load_reports_data(int days = 7,
+                                                             std::optional<Date> start_date = std::nullopt,
+                                                             std::optional<Date> end_date = std::nullopt);
 
     // The figures of the Settings page's Data tab; the dates are UTC dates.
     struct DatabaseStats {
@@ -82,11 +86,11 @@ public:
 
         friend bool operator==(const DatabaseStats&, const DatabaseStats&) = default;
     };
-    DatabaseStats get_database_stats();
+    ReadResult<DatabaseStats> get_database_stats();
 
     // Every display name ever stored (excluded ones included, "Unknown" never), sorted
     // case-insensitively.
-    std::vector<std::string> get_all_detected_applications();
+    ReadResult<std::vector<std::string>> get_all_detected_applications();
 
     // Whether a reset did everything it set out to do; `error` says what failed.
     struct ResetResult {
@@ -106,6 +110,13 @@ public:
 
 private:
     bool database_exists() const;
+    // The status of one read. A failure is logged as a warning when it differs from the
+    // last status noted, so a database that stays unreadable is reported once, not at
+    // every refresh; a successful read ends the failure.
+    ReadStatus read_ok();
+    ReadStatus read_missing();
+    ReadStatus read_failed(const std::exception& error);
+    ReadStatus note_status(ReadStatus status);
     // A new connection with its busy time-out. Throws sqlite::Error.
     sqlite::Connection connect(int busy_timeout_ms) const;
     SettingsManager& settings() const { return m_settings; }
@@ -146,6 +157,7 @@ private:
     Clock m_clock;
     QueryCache m_cache;
     std::shared_ptr<dashboard_detail::NamingTable> m_naming;
+    ReadStatus m_last_status;
 };
 
 } // namespace lumivane

@@ -70,10 +70,10 @@ DashboardRepository::ResetResult failure(const std::string& what) {
 
 } // namespace
 
-DashboardRepository::DatabaseStats DashboardRepository::get_database_stats() {
+ReadResult<DashboardRepository::DatabaseStats> DashboardRepository::get_database_stats() {
     DatabaseStats stats;
     if (!database_exists()) {
-        return stats;
+        return {stats, read_missing()};
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(m_database_path, ec);
@@ -86,19 +86,19 @@ DashboardRepository::DatabaseStats DashboardRepository::get_database_stats() {
             stats.earliest_date = date_of(stmt.column_text_opt(1));
             stats.latest_date = date_of(stmt.column_text_opt(2));
         }
-    } catch (const std::exception&) {
-        return DatabaseStats{stats.size_bytes, 0, std::nullopt, std::nullopt};
+    } catch (const std::exception& error) {
+        return {DatabaseStats{stats.size_bytes, 0, std::nullopt, std::nullopt}, read_failed(error)};
     }
-    return stats;
+    return {stats, read_ok()};
 }
 
-std::vector<std::string> DashboardRepository::get_all_detected_applications() {
+ReadResult<std::vector<std::string>> DashboardRepository::get_all_detected_applications() {
     if (!database_exists()) {
-        return {};
+        return {{}, read_missing()};
     }
     const std::string key = "all_detected_apps";
     if (const auto* hit = cached<std::vector<std::string>>(key, kDetectedAppsTtl)) {
-        return *hit;
+        return {*hit, read_ok()};
     }
     std::unordered_set<std::string> seen;
     std::vector<std::string> names;
@@ -124,8 +124,8 @@ std::vector<std::string> DashboardRepository::get_all_detected_applications() {
                 keep(normalize_app_name(app, titles.column_text_view(0)));
             }
         }
-    } catch (const std::exception&) {
-        return {};
+    } catch (const std::exception& error) {
+        return {{}, read_failed(error)};
     }
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
@@ -139,7 +139,7 @@ std::vector<std::string> DashboardRepository::get_all_detected_applications() {
         sorted.push_back(std::move(name));
     }
     _set_query_cache(key, sorted);
-    return sorted;
+    return {std::move(sorted), read_ok()};
 }
 
 DashboardRepository::ResetResult DashboardRepository::reset_all() {

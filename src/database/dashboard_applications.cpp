@@ -24,13 +24,13 @@ struct AppAccumulator {
 
 } // namespace
 
-std::vector<AppDetailedStats> DashboardRepository::load_app_details(int days) {
+ReadResult<std::vector<AppDetailedStats>> DashboardRepository::load_app_details(int days) {
     if (!database_exists()) {
-        return {};
+        return {{}, read_missing()};
     }
     const std::string key = "app_details_" + std::to_string(days);
     if (const auto* hit = cached<std::vector<AppDetailedStats>>(key, kAppDetailsTtl)) {
-        return *hit;
+        return {*hit, read_ok()};
     }
 
     const DateTime now_utc = now();
@@ -44,8 +44,8 @@ std::vector<AppDetailedStats> DashboardRepository::load_app_details(int days) {
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         rows = query_range(db, from, to, RowOrder::Ascending, reader);
-    } catch (const std::exception&) {
-        return {};
+    } catch (const std::exception& error) {
+        return {{}, read_failed(error)};
     }
 
     const double lo = from.unix_seconds();
@@ -99,7 +99,7 @@ std::vector<AppDetailedStats> DashboardRepository::load_app_details(int days) {
         result.push_back(std::move(entry.stats));
     }
     _set_query_cache(key, result);
-    return result;
+    return {std::move(result), read_ok()};
 }
 
 } // namespace lumivane

@@ -47,9 +47,9 @@ std::int64_t switches(std::size_t groups) {
 
 } // namespace
 
-std::optional<InsightsData> DashboardRepository::load_insights_data() {
+ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data() {
     if (!database_exists()) {
-        return std::nullopt;
+        return {std::nullopt, read_missing()};
     }
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
@@ -65,12 +65,12 @@ std::optional<InsightsData> DashboardRepository::load_insights_data() {
         today_sessions =
             clip_sessions(query_range(db, today_start, today_end, RowOrder::Ascending, reader), today_start, today_end);
         if (today_sessions.empty()) {
-            return std::nullopt;
+            return {std::nullopt, read_ok()};
         }
         yesterday_sessions = clip_sessions(query_range(db, yesterday_start, yesterday_end, RowOrder::Ascending, reader),
                                            yesterday_start, yesterday_end);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    } catch (const std::exception& error) {
+        return {std::nullopt, read_failed(error)};
     }
 
     const std::vector<TimelineSession> groups = merge_consecutive_sessions(today_sessions);
@@ -105,7 +105,7 @@ std::optional<InsightsData> DashboardRepository::load_insights_data() {
     const std::int64_t peak_hour = peak_seconds > 0 ? peak - hourly.begin() : 0;
 
     const auto group_count = static_cast<std::int64_t>(groups.size());
-    return InsightsData{
+    InsightsData insights{
         .most_used_app_name = most_used->app_name,
         .most_used_app_duration = most_used->duration_seconds,
         .most_used_app_percentage = total > 0 ? most_used->duration_seconds * 100 / total : 0,
@@ -125,6 +125,7 @@ std::optional<InsightsData> DashboardRepository::load_insights_data() {
         .longest_focus_period_seconds = longest->duration_seconds,
         .category_breakdown = category_breakdown(per_app, total),
     };
+    return {std::move(insights), read_ok()};
 }
 
 } // namespace lumivane

@@ -50,15 +50,15 @@ std::int64_t day_index(double t, double origin, std::int64_t low, std::int64_t h
 
 } // namespace
 
-std::optional<ReportsData> DashboardRepository::load_reports_data(int days, std::optional<Date> start_date,
-                                                                  std::optional<Date> end_date) {
+ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(int days, std::optional<Date> start_date,
+                                                                              std::optional<Date> end_date) {
     if (!database_exists()) {
-        return std::nullopt;
+        return {std::nullopt, read_missing()};
     }
     const std::string key =
         "reports_" + std::to_string(days) + "_" + cache_part(start_date) + "_" + cache_part(end_date);
     if (const auto* hit = cached<ReportsData>(key, kReportsTtl)) {
-        return *hit;
+        return {*hit, read_ok()};
     }
 
     const DateTime now_utc = now();
@@ -81,8 +81,8 @@ std::optional<ReportsData> DashboardRepository::load_reports_data(int days, std:
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         rows = query_range(db, from, to, RowOrder::Ascending, reader);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    } catch (const std::exception& error) {
+        return {std::nullopt, read_failed(error)};
     }
 
     const double lo = from.unix_seconds();
@@ -141,7 +141,7 @@ std::optional<ReportsData> DashboardRepository::load_reports_data(int days, std:
         .category_breakdown = category_breakdown(per_app, app_seconds > 0 ? app_seconds : 1),
     };
     _set_query_cache(key, report);
-    return report;
+    return {std::move(report), read_ok()};
 }
 
 } // namespace lumivane

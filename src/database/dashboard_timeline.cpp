@@ -41,9 +41,9 @@ std::vector<TimelineSession> clip_sessions(const std::vector<ParsedRow>& rows, c
 
 } // namespace dashboard_detail
 
-std::vector<TimelineSession> DashboardRepository::load_timeline_sessions() {
+ReadResult<std::vector<TimelineSession>> DashboardRepository::load_timeline_sessions() {
     if (!database_exists()) {
-        return {};
+        return {{}, read_missing()};
     }
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
@@ -51,9 +51,10 @@ std::vector<TimelineSession> DashboardRepository::load_timeline_sessions() {
     RowReader reader = row_reader(now_utc);
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        return clip_sessions(query_range(db, day_start, day_end, RowOrder::Descending, reader), day_start, day_end);
-    } catch (const std::exception&) {
-        return {};
+        return {clip_sessions(query_range(db, day_start, day_end, RowOrder::Descending, reader), day_start, day_end),
+                read_ok()};
+    } catch (const std::exception& error) {
+        return {{}, read_failed(error)};
     }
 }
 

@@ -13,7 +13,7 @@ std::vector<std::string> hour_labels() {
     return labels;
 }
 
-DashboardSnapshot DashboardSnapshot::empty(std::string status_message, const Clock& clock) {
+DashboardSnapshot DashboardSnapshot::empty(ReadStatus status, const Clock& clock) {
     return DashboardSnapshot{
         .total_today_seconds = 0,
         .total_yesterday_seconds = 0,
@@ -30,7 +30,8 @@ DashboardSnapshot DashboardSnapshot::empty(std::string status_message, const Clo
         .weekly_values = {},
         .weekly_days = {},
         .last_refreshed = to_local(clock()),
-        .status_message = std::move(status_message),
+        .status_message = std::move(status.message),
+        .read_state = status.state,
     };
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "models/read_status.h"
 #include "utils/local_time.h"
 #include "utils/time.h"
 
@@ -93,11 +94,14 @@ struct DashboardSnapshot {
     std::vector<double> weekly_values;          // weekly_days in hours, 2 decimals
     std::vector<DailyUsageSummary> weekly_days; // the six days before the day and the day, oldest first
     DateTime last_refreshed;                    // the day at the query's local time of day
-    std::string status_message;
+    std::string status_message;                 // the text of the read status
+    ReadState read_state = ReadState::Read;
+
+    ReadStatus status() const { return {read_state, status_message}; }
 
     // No data: zero totals, empty lists, 24 zero hours, and today's local time as
     // last_refreshed (whatever day was asked for).
-    static DashboardSnapshot empty(std::string status_message, const Clock& clock = system_clock());
+    static DashboardSnapshot empty(ReadStatus status, const Clock& clock = system_clock());
 
     friend bool operator==(const DashboardSnapshot&, const DashboardSnapshot&) = default;
 };

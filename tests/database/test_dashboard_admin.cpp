@@ -41,10 +41,10 @@ std::vector<StoredRow> stored_rows(const std::filesystem::path& path) {
 }
 
 TEST_F(AdminTest, DatabaseStatistics) {
-    EXPECT_EQ(repository(kNow).get_database_stats(), DashboardRepository::DatabaseStats{});
+    EXPECT_EQ(repository(kNow).get_database_stats().value, DashboardRepository::DatabaseStats{});
 
     seed(); // an empty table
-    auto stats = repository(kNow).get_database_stats();
+    auto stats = repository(kNow).get_database_stats().value;
     EXPECT_EQ(stats.size_bytes, static_cast<std::int64_t>(std::filesystem::file_size(m_db_path)));
     EXPECT_GT(stats.size_bytes, 0);
     EXPECT_EQ(stats.total_sessions, 0);
@@ -52,7 +52,7 @@ TEST_F(AdminTest, DatabaseStatistics) {
     EXPECT_FALSE(stats.latest_date);
 
     seed().open("code", "", "2026-03-08T23:30:00Z", "2026-03-08T23:40:00Z");
-    stats = repository(kNow).get_database_stats();
+    stats = repository(kNow).get_database_stats().value;
     EXPECT_EQ(stats.total_sessions, 1);
     EXPECT_EQ(stats.earliest_date, Date(2026, 3, 8));
     EXPECT_EQ(stats.latest_date, Date(2026, 3, 8));
@@ -60,7 +60,7 @@ TEST_F(AdminTest, DatabaseStatistics) {
     // The last end belongs to a long row that began well before the last start.
     seed().closed("code", "", "2026-03-01T10:00:00Z", "2026-03-11T00:30:00Z");
     seed().closed("code", "", "2026-03-09T00:00:00Z", "2026-03-09T00:10:00Z");
-    stats = repository(kNow).get_database_stats();
+    stats = repository(kNow).get_database_stats().value;
     EXPECT_EQ(stats.total_sessions, 3);
     EXPECT_EQ(stats.earliest_date, Date(2026, 3, 1));
     EXPECT_EQ(stats.latest_date, Date(2026, 3, 11));
@@ -69,19 +69,19 @@ TEST_F(AdminTest, DatabaseStatistics) {
     seed().add("code", "", "2026-02-01T10:00:00Z", "2026-03-12T10:00:00Z", std::nullopt);
     seed().connection().exec(
         "UPDATE app_sessions SET duration_seconds = NULL WHERE start_time = '2026-02-01T10:00:00Z'");
-    stats = repository(kNow).get_database_stats();
+    stats = repository(kNow).get_database_stats().value;
     EXPECT_EQ(stats.earliest_date, Date(2026, 2, 1));
     EXPECT_EQ(stats.latest_date, Date(2026, 3, 12));
 }
 
 TEST_F(AdminTest, StatisticsOfABrokenFileKeepItsSize) {
     test::write_file(m_db_path, std::string(5000, 'x'));
-    const auto stats = repository(kNow).get_database_stats();
+    const auto stats = repository(kNow).get_database_stats().value;
     EXPECT_EQ(stats, (DashboardRepository::DatabaseStats{5000, 0, std::nullopt, std::nullopt}));
 }
 
 TEST_F(AdminTest, DetectedApplicationsOnceEachSortedWithoutUnknown) {
-    EXPECT_TRUE(repository(kNow).get_all_detected_applications().empty());
+    EXPECT_TRUE(repository(kNow).get_all_detected_applications().value.empty());
     exclude({"Slack"});
     seed().closed("slack", "General", "2026-03-01T10:00:00Z", "2026-03-01T10:10:00Z");
     seed().closed("code", "a.cpp", "2026-03-01T10:10:00Z", "2026-03-01T10:20:00Z");
@@ -93,7 +93,7 @@ TEST_F(AdminTest, DetectedApplicationsOnceEachSortedWithoutUnknown) {
     seed().closed("lumivane-dashboardd", "Editor", "2026-03-01T11:00:00Z", "2026-03-01T11:10:00Z");
     seed().closed("lumivane-dashboardd", "Lumivane - Select Date", "2026-03-01T11:10:00Z", "2026-03-01T11:20:00Z");
     seed().closed("ApplicationFrameHost.exe", "Calculator", "2026-03-01T11:20:00Z", "2026-03-01T11:30:00Z");
-    EXPECT_EQ(repository(kNow).get_all_detected_applications(),
+    EXPECT_EQ(repository(kNow).get_all_detected_applications().value,
               (std::vector<std::string>{"Apricot", "Calculator", "Lumivane", "Lumivane Dashboardd", "Slack", "VS Code",
                                         "Zeta Tool"}));
 }
@@ -109,7 +109,7 @@ TEST_F(AdminTest, ResetTodayFromLocalMidnightCutsRowsAcrossIt) {
     seed().open("code", "open since yesterday", "2026-03-09T22:40:00Z", "2026-03-10T11:59:58Z");
 
     auto repo = repository(kNow);
-    ASSERT_EQ(repo.load_app_details(1).at(0).duration_seconds, 13 * 3600); // the open row covers today so far
+    ASSERT_EQ(repo.load_app_details(1).value.at(0).duration_seconds, 13 * 3600); // the open row covers today so far
     const auto result = repo.reset_today();
     EXPECT_TRUE(result) << result.error;
     EXPECT_EQ(stored_rows(m_db_path),
@@ -163,13 +163,13 @@ TEST_F(AdminTest, ResetAllWipesTheTableTheBackupAndTheCache) {
         sqlite::backup_database(seed().connection(), copy);
     }
     auto repo = repository(kNow);
-    ASSERT_EQ(repo.get_all_detected_applications().size(), 2u);
+    ASSERT_EQ(repo.get_all_detected_applications().value.size(), 2u);
 
     const auto result = repo.reset_all();
     EXPECT_TRUE(result) << result.error;
     EXPECT_TRUE(stored_rows(m_db_path).empty());
-    EXPECT_TRUE(repo.get_all_detected_applications().empty());
-    EXPECT_EQ(repo.get_database_stats().total_sessions, 0);
+    EXPECT_TRUE(repo.get_all_detected_applications().value.empty());
+    EXPECT_EQ(repo.get_database_stats().value.total_sessions, 0);
     ASSERT_TRUE(std::filesystem::exists(backup));
     EXPECT_TRUE(stored_rows(backup).empty());
     EXPECT_EQ(test::read_file(backup).find("secret"), std::string::npos);

@@ -22,7 +22,7 @@ TEST_F(ApplicationsTest, UnionCountAverageAndOrder) {
     // Equal seconds: ordered by lower-cased name.
     seed().closed("spotify", "x", "2026-03-10T11:00:00Z", "2026-03-10T11:00:30Z");
 
-    const auto apps = repository(kNow).load_app_details();
+    const auto apps = repository(kNow).load_app_details().value;
     ASSERT_EQ(apps.size(), 3u);
     EXPECT_EQ(apps[0], (AppDetailedStats{"Firefox", 150, 2, 75, *parse_timestamp("2026-03-10T10:02:30Z")}));
     EXPECT_EQ(apps[1], (AppDetailedStats{"Spotify", 30, 1, 30, *parse_timestamp("2026-03-10T11:00:30Z")}));
@@ -51,13 +51,13 @@ TEST_F(ApplicationsTest, RangeCoversTodayAndTheDaysBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.days);
         std::vector<std::string> names;
-        for (const auto& app : repository(kNow).load_app_details(c.days)) {
+        for (const auto& app : repository(kNow).load_app_details(c.days).value) {
             names.push_back(app.app_name);
         }
         EXPECT_EQ(names, c.names);
     }
     // The open row was active up to now; last_active reads in the local offset.
-    const auto today = repository(kNow).load_app_details(1);
+    const auto today = repository(kNow).load_app_details(1).value;
     ASSERT_TRUE(today[0].last_active);
     EXPECT_EQ(*today[0].last_active, *parse_timestamp(kNow));
     EXPECT_EQ(today[0].last_active->offset_seconds(), -4 * 3600);
@@ -66,18 +66,18 @@ TEST_F(ApplicationsTest, RangeCoversTodayAndTheDaysBefore) {
 TEST_F(ApplicationsTest, CachedWhileTheFileIsUnchangedAndClearedByAReset) {
     seed().closed("code", "", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
     auto repo = repository(kNow);
-    ASSERT_EQ(repo.load_app_details(7).size(), 1u);
+    ASSERT_EQ(repo.load_app_details(7).value.size(), 1u);
 
     // A write that keeps the modification time is not seen within the lifetime.
     const auto stamp = std::filesystem::last_write_time(m_db_path);
     seed().closed("firefox", "", "2026-03-10T10:00:00Z", "2026-03-10T10:10:00Z");
     std::filesystem::last_write_time(m_db_path, stamp);
-    EXPECT_EQ(repo.load_app_details(7).size(), 1u);
-    EXPECT_EQ(repo.load_app_details(1).size(), 2u); // another key
+    EXPECT_EQ(repo.load_app_details(7).value.size(), 1u);
+    EXPECT_EQ(repo.load_app_details(1).value.size(), 2u); // another key
 
     ASSERT_TRUE(repo.reset_today(*parse_timestamp("2026-03-10T09:05:00Z")));
     std::filesystem::last_write_time(m_db_path, stamp);
-    const auto after = repo.load_app_details(7);
+    const auto after = repo.load_app_details(7).value;
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].duration_seconds, 300);
 }
@@ -86,9 +86,9 @@ TEST_F(ApplicationsTest, AWriteThatReachesOnlyTheWriteAheadLogIsSeen) {
     seed().connection().exec("PRAGMA journal_mode=WAL"); // as the daemon keeps its file
     seed().closed("code", "", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
     auto repo = repository(kNow);
-    ASSERT_EQ(repo.load_app_details(7).size(), 1u);
+    ASSERT_EQ(repo.load_app_details(7).value.size(), 1u);
     seed().closed("firefox", "", "2026-03-10T10:00:00Z", "2026-03-10T10:10:00Z");
-    EXPECT_EQ(repo.load_app_details(7).size(), 2u);
+    EXPECT_EQ(repo.load_app_details(7).value.size(), 2u);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST_F(InsightsTest, MergedSessionsSwitchesAndShares) {
     seed().closed("code", "c.cpp", "2026-03-10T11:01:00Z", "2026-03-10T11:02:00Z"); // 60 s gap: joins
     seed().closed("slack", "General", "2026-03-09T09:00:00Z", "2026-03-09T09:10:00Z");
 
-    const auto insights = repository(kNow).load_insights_data();
+    const auto insights = repository(kNow).load_insights_data().value;
     ASSERT_TRUE(insights);
     EXPECT_EQ(insights->total_sessions_today, 3);
     EXPECT_EQ(insights->switches_today, 2);
@@ -42,7 +42,7 @@ TEST_F(InsightsTest, TiesGoToTheFirstUsedAndPercentagesAreTruncated) {
     seed().closed("firefox", "", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
     seed().closed("code", "", "2026-03-10T10:00:00Z", "2026-03-10T10:10:00Z");
     seed().closed("spotify", "", "2026-03-10T11:00:00Z", "2026-03-10T11:10:00Z");
-    const auto insights = repository(kNow).load_insights_data();
+    const auto insights = repository(kNow).load_insights_data().value;
     ASSERT_TRUE(insights);
     EXPECT_EQ(insights->most_used_app_name, "Firefox");
     EXPECT_EQ(insights->most_used_app_percentage, 33);
@@ -58,7 +58,7 @@ TEST_F(InsightsTest, HourlySplitAcrossHoursAndADaylightSavingChange) {
     seed().closed("code", "", "2026-03-28T23:50:00Z", "2026-03-29T00:10:00Z");    // 00:50 to 01:10 CET
     seed().closed("firefox", "", "2026-03-29T00:30:00Z", "2026-03-29T01:30:00Z"); // 01:30 CET to 03:30 CEST
     seed().closed("slack", "", "2026-03-29T01:40:00Z", "2026-03-29T01:50:00Z");   // 03:40 CEST
-    const auto insights = repository("2026-03-29T10:00:00Z").load_insights_data();
+    const auto insights = repository("2026-03-29T10:00:00Z").load_insights_data().value;
     ASSERT_TRUE(insights);
     std::vector<std::int64_t> expected(24, 0);
     expected[0] = 600;
@@ -70,13 +70,13 @@ TEST_F(InsightsTest, HourlySplitAcrossHoursAndADaylightSavingChange) {
 }
 
 TEST_F(InsightsTest, NothingWithoutAWholeSecondToday) {
-    EXPECT_FALSE(repository(kNow).load_insights_data()); // no database
+    EXPECT_FALSE(repository(kNow).load_insights_data().value); // no database
     seed().closed("code", "", "2026-03-09T10:00:00Z", "2026-03-09T11:00:00Z");
     seed().closed("code", "", "2026-03-09T23:59:30Z", "2026-03-10T00:00:00.600000Z");
-    EXPECT_FALSE(repository(kNow).load_insights_data());
+    EXPECT_FALSE(repository(kNow).load_insights_data().value);
     exclude({"Firefox"});
     seed().closed("firefox", "", "2026-03-10T10:00:00Z", "2026-03-10T11:00:00Z");
-    EXPECT_FALSE(repository(kNow).load_insights_data());
+    EXPECT_FALSE(repository(kNow).load_insights_data().value);
 }
 
 } // namespace

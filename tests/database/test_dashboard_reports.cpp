@@ -42,7 +42,7 @@ TEST_F(ReportsTest, SlotsAndLabelsFollowTheRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first_label);
-        const auto report = repo.load_reports_data(c.days, c.start, c.end);
+        const auto report = repo.load_reports_data(c.days, c.start, c.end).value;
         ASSERT_TRUE(report);
         ASSERT_EQ(report->daily_usage.size(), c.slots);
         EXPECT_EQ(report->daily_usage.front().day, c.first_day);
@@ -53,7 +53,7 @@ TEST_F(ReportsTest, SlotsAndLabelsFollowTheRange) {
 TEST_F(ReportsTest, RowAcrossLocalMidnightFillsBothDaysAndCountsOnce) {
     set_tz("Asia/Tokyo"); // +09:00: 14:00 to 16:00 UTC is 23:00 to 01:00 local
     seed().closed("code", "", "2026-03-07T14:00:00Z", "2026-03-07T16:00:00Z");
-    const auto report = repository(kNow).load_reports_data(7, Date(2026, 3, 7), Date(2026, 3, 9));
+    const auto report = repository(kNow).load_reports_data(7, Date(2026, 3, 7), Date(2026, 3, 9)).value;
     ASSERT_TRUE(report);
     EXPECT_EQ(daily_seconds(*report), (std::vector<std::int64_t>{3600, 3600, 0}));
     EXPECT_EQ(report->total_sessions, 1);
@@ -68,7 +68,7 @@ TEST_F(ReportsTest, OverlapCountsOnceInTheTotalButFullyPerApplication) {
     seed().closed("code", "", "2026-03-10T11:00:00Z", "2026-03-10T11:30:00Z");
     seed().closed("code", "", "2026-03-10T11:40:00Z", "2026-03-10T11:40:00.500000Z");  // half a second
     seed().closed("slack", "", "2026-03-10T11:50:00Z", "2026-03-10T11:50:00.400000Z"); // below a second
-    const auto report = repository(kNow).load_reports_data(1);
+    const auto report = repository(kNow).load_reports_data(1).value;
     ASSERT_TRUE(report);
     EXPECT_EQ(report->total_screen_time_seconds, 5400 + 1800);
     EXPECT_EQ(report->total_sessions, 5);
@@ -83,11 +83,11 @@ TEST_F(ReportsTest, OverlapCountsOnceInTheTotalButFullyPerApplication) {
 }
 
 TEST_F(ReportsTest, EmptyAndFutureRangesGiveZeros) {
-    EXPECT_FALSE(repository(kNow).load_reports_data(7)); // no database
+    EXPECT_FALSE(repository(kNow).load_reports_data(7).value); // no database
     seed().closed("code", "", "2026-01-10T09:00:00Z", "2026-01-10T10:00:00Z");
     for (const auto& [start, end] :
          {std::pair{Date(2026, 3, 1), Date(2026, 3, 3)}, std::pair{Date(2027, 1, 1), Date(2027, 1, 5)}}) {
-        const auto report = repository(kNow).load_reports_data(7, start, end);
+        const auto report = repository(kNow).load_reports_data(7, start, end).value;
         ASSERT_TRUE(report);
         EXPECT_EQ(report->total_screen_time_seconds, 0);
         EXPECT_EQ(report->total_sessions, 0);
@@ -99,7 +99,7 @@ TEST_F(ReportsTest, EmptyAndFutureRangesGiveZeros) {
         EXPECT_EQ(report->most_active_day_seconds, 0);
         EXPECT_EQ(daily_seconds(*report), std::vector<std::int64_t>(report->daily_usage.size(), 0));
     }
-    EXPECT_EQ(repository(kNow).load_reports_data(7, Date(2026, 3, 1), Date(2026, 3, 1))->most_active_day_label,
+    EXPECT_EQ(repository(kNow).load_reports_data(7, Date(2026, 3, 1), Date(2026, 3, 1)).value->most_active_day_label,
               "Sunday, Mar 01");
 }
 
@@ -107,14 +107,14 @@ TEST_F(ReportsTest, RepeatedWithinTheLifetimeFromTheCache) {
     seed().closed("code", "", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
     DateTime now = *parse_timestamp(kNow);
     auto repo = repository([&now] { return now; });
-    ASSERT_EQ(repo.load_reports_data(7)->total_screen_time_seconds, 600);
+    ASSERT_EQ(repo.load_reports_data(7).value->total_screen_time_seconds, 600);
     const auto stamp = std::filesystem::last_write_time(m_db_path);
     seed().closed("code", "", "2026-03-10T10:00:00Z", "2026-03-10T10:10:00Z");
     std::filesystem::last_write_time(m_db_path, stamp);
     now = now.plus_seconds(3);
-    EXPECT_EQ(repo.load_reports_data(7)->total_screen_time_seconds, 600);
+    EXPECT_EQ(repo.load_reports_data(7).value->total_screen_time_seconds, 600);
     now = now.plus_seconds(0.5);
-    EXPECT_EQ(repo.load_reports_data(7)->total_screen_time_seconds, 1200);
+    EXPECT_EQ(repo.load_reports_data(7).value->total_screen_time_seconds, 1200);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(SnapshotTest, MissingFileGivesEmptySnapshotDatedToday) {
     EXPECT_EQ(s.status_message, "Database not found: " + m_db_path.string());
     expect_empty_form(s);
     EXPECT_EQ(date_in_offset(s.last_refreshed, s.last_refreshed.offset_seconds()), Date(2026, 3, 10));
-    EXPECT_FALSE(repo.load_active_app());
+    EXPECT_FALSE(repo.load_active_app().value);
     EXPECT_FALSE(std::filesystem::exists(m_db_path));
 }
 
@@ -69,7 +69,7 @@ TEST_F(SnapshotTest, UnreadableFilesGiveTheErrorAndStayUntouched) {
         const DashboardSnapshot s = repo.load_snapshot();
         EXPECT_EQ(s.status_message, c.message);
         expect_empty_form(s);
-        EXPECT_FALSE(repo.load_active_app());
+        EXPECT_FALSE(repo.load_active_app().value);
         EXPECT_EQ(test::read_file(m_db_path), c.content);
     }
 }
@@ -176,7 +176,7 @@ TEST_F(SnapshotTest, ExcludedApplicationVanishesEverywhere) {
     EXPECT_EQ(s.total_today_seconds, 600);
     EXPECT_EQ(s.total_today_sessions, 1);
     EXPECT_FALSE(s.active_app);
-    EXPECT_FALSE(repo.load_active_app());
+    EXPECT_FALSE(repo.load_active_app().value);
 }
 
 TEST_F(SnapshotTest, ExclusionChangesTakeEffectOnTheNextCall) {
@@ -208,7 +208,7 @@ TEST_F(SnapshotTest, LiveApplicationFreshness) {
         seed().add("firefox", std::string("Inbox"), std::string("2026-03-10T10:00:00Z"), std::nullopt,
                    std::string(c.heartbeat));
         auto repo = repository("2026-03-10T10:05:00Z");
-        const auto live = repo.load_active_app();
+        const auto live = repo.load_active_app().value;
         ASSERT_EQ(live.has_value(), c.live);
         if (live) {
             EXPECT_EQ(*live, (ActiveAppStatus{"Firefox", "Inbox", *parse_timestamp("2026-03-10T10:00:00Z"), 300}));
@@ -222,7 +222,7 @@ TEST_F(SnapshotTest, LiveApplicationFreshness) {
 TEST_F(SnapshotTest, NewestOpenRowIsTheLiveOne) {
     seed().open("firefox", "Old", "2026-03-10T09:00:00Z", "2026-03-10T11:59:50Z");
     seed().open("", "", "2026-03-10T11:00:00Z", "2026-03-10T11:59:50Z");
-    const auto live = repository("2026-03-10T12:00:00Z").load_active_app();
+    const auto live = repository("2026-03-10T12:00:00Z").load_active_app().value;
     ASSERT_TRUE(live);
     EXPECT_EQ(live->app_name, "Unknown");
     EXPECT_EQ(live->elapsed_seconds, 3600);
@@ -263,7 +263,7 @@ TEST_F(SnapshotTest, RowsWithoutAStoredDurationBegunBeforeTheRangeAreFound) {
     EXPECT_EQ(s.all_apps, (std::vector<AppUsageSummary>{{"Firefox", 43200}, {"VS Code", 3600}, {"Zoom", 30}}));
     EXPECT_EQ(s.total_yesterday_seconds, 86400);
     std::vector<std::string> timeline;
-    for (const auto& session : repo.load_timeline_sessions()) {
+    for (const auto& session : repo.load_timeline_sessions().value) {
         timeline.push_back(session.app_name);
     }
     EXPECT_EQ(timeline, (std::vector<std::string>{"Zoom", "VS Code", "Firefox"}));

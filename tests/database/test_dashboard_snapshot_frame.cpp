@@ -110,8 +110,10 @@ TEST(QueryCacheTest, HitsOnlyWhileFreshAndTheFileUnchanged) {
 }
 
 TEST(EmptySnapshot, TodayAndTwentyFourZeroHours) {
-    const DashboardSnapshot s = DashboardSnapshot::empty("x", [] { return *parse_timestamp("2026-03-10T23:30:00Z"); });
-    EXPECT_EQ(s.status_message, "x");
+    const DashboardSnapshot s = DashboardSnapshot::empty(ReadStatus::could_not_read("x"),
+                                                         [] { return *parse_timestamp("2026-03-10T23:30:00Z"); });
+    EXPECT_EQ(s.status_message, "Could not read database: x");
+    EXPECT_EQ(s.read_state, ReadState::CouldNotRead);
     EXPECT_EQ(s.hourly_values.size(), 24u);
     EXPECT_EQ(s.hourly_labels[9], "09");
     EXPECT_EQ(to_storage_timestamp(s.last_refreshed), "2026-03-10T23:30:00Z");

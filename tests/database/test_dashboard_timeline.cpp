@@ -19,7 +19,7 @@ TEST_F(TimelineTest, TodaysRowsClippedToTheLocalDayNewestFirst) {
     seed().closed("code", "main.cpp", "2026-03-10T08:00:00Z", "2026-03-10T08:30:00.750000Z");
     seed().open("slack", "General", "2026-03-10T11:50:00Z", "2026-03-10T11:59:55Z");
 
-    const auto sessions = repository("2026-03-10T12:00:00Z").load_timeline_sessions();
+    const auto sessions = repository("2026-03-10T12:00:00Z").load_timeline_sessions().value;
     ASSERT_EQ(sessions.size(), 3u);
     EXPECT_EQ(sessions[0].app_name, "Slack");
     EXPECT_EQ(stamp(sessions[0].end_time), "2026-03-10T12:00:00Z"); // an open row ends now
@@ -34,15 +34,15 @@ TEST_F(TimelineTest, TodaysRowsClippedToTheLocalDayNewestFirst) {
 TEST_F(TimelineTest, WholeSecondsOfAFractionalClipAreExact) {
     // 10:00:00.3 to 10:01:00.3 is 60 s; epoch seconds in a double would give 59.99999...
     seed().closed("code", "x", "2026-03-10T10:00:00.300000Z", "2026-03-10T10:01:00.300000Z");
-    const auto sessions = repository("2026-03-10T12:00:00Z").load_timeline_sessions();
+    const auto sessions = repository("2026-03-10T12:00:00Z").load_timeline_sessions().value;
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].duration_seconds, 60);
 }
 
 TEST_F(TimelineTest, MissingOrBrokenDatabaseGivesNothing) {
-    EXPECT_TRUE(repository("2026-03-10T12:00:00Z").load_timeline_sessions().empty());
+    EXPECT_TRUE(repository("2026-03-10T12:00:00Z").load_timeline_sessions().value.empty());
     test::write_file(m_db_path, "not a database at all, just text");
-    EXPECT_TRUE(repository("2026-03-10T12:00:00Z").load_timeline_sessions().empty());
+    EXPECT_TRUE(repository("2026-03-10T12:00:00Z").load_timeline_sessions().value.empty());
 }
 
 } // namespace

@@ -26,10 +26,6 @@ namespace {
 
 using namespace detail;
 
-// The status text of a snapshot read from the database; any other text tells why there
-// is no data.
-constexpr char kConnectedStatus[] = "Connected to Lumivane database";
-
 QDate to_qdate(const Date& d) {
     return QDate(d.year(), d.month(), d.day());
 }
@@ -206,7 +202,7 @@ void DashboardPage::refresh(const DashboardSnapshot& snapshot) {
     update_metrics_view();
     m_top_apps_card->update_data(snapshot.all_apps);
 
-    const bool failed = snapshot.status_message != kConnectedStatus;
+    const bool failed = !snapshot.status().ok();
     if (failed) {
         m_status_label->setText(QString::fromStdString(snapshot.status_message));
     }
@@ -245,7 +241,7 @@ void DashboardPage::tick_active_session() {
     if (!m_repository) {
         return;
     }
-    m_active_card->update_data(m_repository->load_active_app());
+    m_active_card->update_data(m_repository->load_active_app().value);
 }
 
 void DashboardPage::on_date_btn_clicked() {

@@ -24,7 +24,7 @@ namespace {
 namespace geo = weekly_chart_geometry;
 
 DashboardSnapshot snapshot_with(std::vector<AppUsageSummary> top, const char* day = "2026-03-10T12:00:00Z") {
-    DashboardSnapshot s = DashboardSnapshot::empty("Connected to Lumivane database");
+    DashboardSnapshot s = DashboardSnapshot::empty(ReadStatus::read());
     s.top_apps = std::move(top);
     s.last_refreshed = *parse_timestamp(day);
     return s;
