@@ -35,15 +35,23 @@ std::string two_digits(std::int64_t value) {
     return buffer;
 }
 
+// "1h 5m", or "1h" with no whole minute past the hours; empty below an hour.
+std::string hours_text(const Split& s) {
+    if (s.hours == 0) {
+        return {};
+    }
+    if (s.minutes > 0) {
+        return std::to_string(s.hours) + "h " + std::to_string(s.minutes) + "m";
+    }
+    return std::to_string(s.hours) + "h";
+}
+
 } // namespace
 
 std::string format_duration_compact(double total_seconds) {
     const Split s = split_seconds(total_seconds);
-    if (s.hours > 0 && s.minutes > 0) {
-        return std::to_string(s.hours) + "h " + std::to_string(s.minutes) + "m";
-    }
     if (s.hours > 0) {
-        return std::to_string(s.hours) + "h";
+        return hours_text(s);
     }
     return std::to_string(s.minutes) + "m";
 }
@@ -55,6 +63,17 @@ std::string format_duration_live(double total_seconds) {
     }
     if (s.minutes > 0) {
         return std::to_string(s.minutes) + "m " + two_digits(s.seconds) + "s";
+    }
+    return std::to_string(s.seconds) + "s";
+}
+
+std::string format_duration_smart(double total_seconds) {
+    const Split s = split_seconds(total_seconds);
+    if (s.hours > 0) {
+        return hours_text(s);
+    }
+    if (s.minutes > 0) {
+        return std::to_string(s.minutes) + "m";
     }
     return std::to_string(s.seconds) + "s";
 }

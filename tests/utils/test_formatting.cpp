@@ -41,6 +41,33 @@ TEST(Formatting, DurationTexts) {
     }
 }
 
+TEST(Formatting, ShortDurationText) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "0s"},
+        {42, "42s"},
+        {59, "59s"},
+        {60, "1m"},
+        {119, "1m"},
+        {3599, "59m"},
+        {3600, "1h"},
+        {3660, "1h 1m"},
+        {5040, "1h 24m"},
+        {86399, "23h 59m"},
+        {86400, "24h"},
+        {25 * 3600, "25h"},
+        // The Timeline page's values: cut toward zero, a negative one shown as 0.
+        {-5, "0s"},
+        {59.9, "59s"},
+        {std::nan(""), "0s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_duration_smart(c.seconds), c.text) << c.seconds;
+    }
+}
+
 TEST(Formatting, HugeValuesDoNotOverflow) {
     EXPECT_FALSE(format_duration_live(1e300).empty());
     EXPECT_FALSE(format_duration_compact(std::numeric_limits<double>::infinity()).empty());
