@@ -92,6 +92,16 @@ constexpr std::string_view kLowerBound =
     "(SELECT COALESCE(strftime('%Y-%m-%dT%H:%M:%SZ', ?3, printf('-%d seconds', MAX(duration_seconds) + 2)), '') "
     "FROM app_sessions)";
 
+// `to` as the text that start times are compared with. The end of a local day in year 9999
+// can fall in year 10000, whose five-digit text sorts before every stored time stamp; the
+// text bound is then one that sorts after every time stamp of year 9999.
+std::string storage_upper_bound(const DateTime& to) {
+    if (to.to_utc().civil().year > 9999) {
+        return "9999-12-31T24:00:00Z";
+    }
+    return to_storage_timestamp(to);
+}
+
 std::string range_query_sql(RowOrder order) {
     const std::string columns = "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
                                 "FROM app_sessions ";
@@ -214,7 +224,7 @@ std::vector<ParsedRow> query_range(sqlite::Connection& db, const DateTime& from,
     // superset, and the exact test below decides.
     const DateTime& now = reader.now();
     sqlite::Statement stmt = db.prepare(range_query_sql(order));
-    stmt.bind(1, to_storage_timestamp(to));
+    stmt.bind(1, storage_upper_bound(to));
     stmt.bind(2, to_storage_timestamp(now));
     stmt.bind(3, to_storage_timestamp(from.plus_micros(-DateTime::kMicrosPerSecond)));
     const double lo = from.unix_seconds();

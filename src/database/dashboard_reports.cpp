@@ -17,6 +17,14 @@ constexpr double kReportsTtl = 3.0;
 constexpr double kSecondsPerDay = 86'400.0;
 constexpr int kShortRangeDays = 7;
 
+// Time stamps have a storage form only in years 1 to 9999; a range is held within them.
+const std::int64_t kFirstStorableDay = Date(1, 1, 1).days_since_epoch();
+const std::int64_t kLastStorableDay = Date(9999, 12, 31).days_since_epoch();
+
+Date storable_day(std::int64_t days_since_epoch) {
+    return Date::from_days(std::clamp(days_since_epoch, kFirstStorableDay, kLastStorableDay));
+}
+
 std::string two_digits(int value) {
     return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
@@ -66,11 +74,11 @@ ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(in
     Date first_day;
     Date last_day;
     if (start_date && end_date) {
-        first_day = *start_date;
-        last_day = std::max(*end_date, *start_date);
+        first_day = storable_day(start_date->days_since_epoch());
+        last_day = std::max(storable_day(end_date->days_since_epoch()), first_day);
     } else {
-        last_day = local_date(local_now);
-        first_day = last_day.plus_days(-(std::max(days, 1) - 1));
+        last_day = storable_day(local_date(local_now).days_since_epoch());
+        first_day = storable_day(last_day.days_since_epoch() - (std::max(days, 1) - 1));
     }
     const std::int64_t slot_count = last_day.days_since_epoch() - first_day.days_since_epoch() + 1;
     const DateTime from = _local_day_bounds(first_day, local_now).first;

@@ -31,6 +31,7 @@ protected:
     }
 
     void set_tz(const char* tz) {
+        m_tz.reset(); // the old scope puts back its own value first
         m_tz = std::make_unique<ScopedEnv>("TZ", tz);
         tzset();
     }

@@ -103,6 +103,40 @@ TEST_F(ReportsTest, EmptyAndFutureRangesGiveZeros) {
               "Sunday, Mar 01");
 }
 
+TEST_F(ReportsTest, RangesAreHeldWithinTheStorableYears) {
+    // The last local day of year 9999 ends in year 10000 west of Greenwich and the first day
+    // of year 1 starts in year 0 east of it: neither may lose the rows inside the range.
+    seed().closed("code", "", "9999-12-31T22:00:00Z", "9999-12-31T23:00:00Z");
+    seed().closed("code", "", "9999-12-31T23:59:59Z", "9999-12-31T23:59:59.900000Z");
+    seed().closed("firefox", "", "0001-01-01T02:00:00Z", "0001-01-01T03:00:00Z");
+    seed().closed("slack", "", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
+    const struct {
+        const char* tz;
+        Date start;
+        Date end;
+        Date first_day;
+        std::size_t slots;
+        std::int64_t total;
+        std::int64_t sessions;
+    } cases[] = {
+        {"America/New_York", Date(9999, 12, 31), Date(9999, 12, 31), Date(9999, 12, 31), 1, 3600, 2},
+        {"America/New_York", Date(9999, 12, 30), Date(10000, 1, 4), Date(9999, 12, 30), 2, 3600, 2},
+        {"Asia/Tokyo", Date(-5, 1, 1), Date(0, 12, 31), Date(1, 1, 1), 1, 3600, 1},
+        {"Asia/Tokyo", Date(0, 12, 20), Date(1, 1, 1), Date(1, 1, 1), 1, 3600, 1},
+        {"UTC", Date(10001, 1, 1), Date(10002, 1, 1), Date(9999, 12, 31), 1, 3600, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + c.start.iso());
+        set_tz(c.tz);
+        const auto report = repository(kNow).load_reports_data(7, c.start, c.end).value;
+        ASSERT_TRUE(report);
+        ASSERT_EQ(report->daily_usage.size(), c.slots);
+        EXPECT_EQ(report->daily_usage.front().day, c.first_day);
+        EXPECT_EQ(report->total_screen_time_seconds, c.total);
+        EXPECT_EQ(report->total_sessions, c.sessions);
+    }
+}
+
 TEST_F(ReportsTest, RepeatedWithinTheLifetimeFromTheCache) {
     seed().closed("code", "", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
     DateTime now = *parse_timestamp(kNow);
