@@ -14,6 +14,7 @@ inline constexpr char TEXT_SECONDARY[] = "#8b9bb4";
 inline constexpr char TEXT_MUTED[] = "#566a82";
 inline constexpr char ACCENT[] = "#3b82f6";
 inline constexpr char ACCENT_SOFT[] = "#2563eb";
+inline constexpr char ACCENT_LIGHT[] = "#60a5fa";
 inline constexpr char GREEN[] = "#34d399";
 inline constexpr char RED[] = "#ef4444";
 inline constexpr char ORANGE[] = "#f59e0b";
