@@ -23,4 +23,10 @@ inline constexpr char ORANGE[] = "#f59e0b";
 inline constexpr char SIDEBAR_BG[] = "#0f1419";
 inline constexpr char SIDEBAR_BORDER[] = "#1a2332";
 
+// The older card widgets (widgets/), which no page shows.
+inline constexpr char METRIC_TITLE[] = "#8ea1bd";
+inline constexpr char METRIC_VALUE[] = "#f3f7ff";
+inline constexpr char METRIC_SUBTITLE[] = "#aab7cb";
+inline constexpr char METRIC_ACTIVE_DURATION[] = "#4f8cff";
+
 } // namespace lumivane::palette
