@@ -22,6 +22,7 @@ packages_build=(
     build-essential cmake ninja-build pkg-config
     libsqlite3-dev nlohmann-json3-dev libicu-dev
     qt6-base-dev qt6-svg-dev libgl-dev
+    qt6-charts-dev libqt6opengl6-dev
     fonts-inter tzdata
 )
 # What only the tests need.

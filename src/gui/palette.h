@@ -29,4 +29,10 @@ inline constexpr char METRIC_VALUE[] = "#f3f7ff";
 inline constexpr char METRIC_SUBTITLE[] = "#aab7cb";
 inline constexpr char METRIC_ACTIVE_DURATION[] = "#4f8cff";
 
+// The older Qt Charts bar charts, which no page shows. The axis line is drawn at alpha 40.
+inline constexpr char PLOT_AXIS_LINE[] = "#1e2a3a";
+inline constexpr char PLOT_AXIS_TITLE[] = "#b6c2d9";
+inline constexpr char PLOT_BAR[] = "#6aa9ff";
+inline constexpr char PLOT_VALUE_TEXT[] = "#d6e4ff";
+
 } // namespace lumivane::palette
