@@ -81,8 +81,9 @@ cmake -S tools/mingw -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DLUMIVANE_WERROR="$werror"
 cmake --build build/mingw -j "$jobs"
 
-# Everything, with AddressSanitizer and UBSan, and the whole test suite.
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVANE_SANITIZE=ON \
+# Everything, with AddressSanitizer and UBSan, and the whole test suite; the programs link
+# with the check for two classes of one name.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVANE_SANITIZE=ON -DLUMIVANE_ODR_CHECK=ON \
     -DLUMIVANE_WERROR="$werror"
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
