@@ -55,9 +55,6 @@ double hours_rounded(std::int64_t seconds) {
 
 } // namespace
 
-DashboardRepository::DashboardRepository(const std::filesystem::path& database_path)
-    : DashboardRepository(database_path, settings_manager()) {}
-
 DashboardRepository::DashboardRepository(const std::filesystem::path& database_path, SettingsManager& settings,
                                          Clock clock)
     : m_database_path(expand_user(database_path)), m_settings(settings), m_clock(std::move(clock)) {

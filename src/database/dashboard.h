@@ -46,9 +46,7 @@ class DashboardRepository {
 public:
     // A leading "~" in the path is the home folder. `settings` answers the exclusion test;
     // `clock` gives "now" (and the cache's wall-clock time).
-    explicit DashboardRepository(const std::filesystem::path& database_path);
-    DashboardRepository(const std::filesystem::path& database_path, SettingsManager& settings,
-                        Clock clock = system_clock());
+    DashboardRepository(const std::filesystem::path& database_path, SettingsManager& settings, Clock clock);
 
     const std::filesystem::path& database_path() const { return m_database_path; }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "database/dashboard.h"
 #include "gui/app_options.h"
 #include "gui/dashboard_window.h"
 #include "gui/platform_integration.h"
@@ -32,7 +33,9 @@ void trace(const std::string& line) {
     std::cout << "[DEBUG] " << line << std::endl;
 }
 
-const char* truth(bool value) { return value ? "True" : "False"; }
+const char* truth(bool value) {
+    return value ? "True" : "False";
+}
 
 QIcon logo_icon() {
     const auto logo = get_asset_path("lumivane_logo.png");
@@ -143,20 +146,28 @@ int run(int argc, char** argv, const std::vector<std::string>& args) {
     const std::filesystem::path database =
         options.database ? expand_user(std::filesystem::path(*options.database)) : default_database_path();
     trace("Database path: " + database.string());
+    // The parts every page shares, each made once here.
+    SettingsManager& settings = settings_manager();
+    const Clock clock = system_clock();
+    auto repository = std::make_shared<DashboardRepository>(database, settings, clock);
+    PageContext context{settings, clock, app_icon_lookup()};
+
     MainWindowOptions window_options;
-    window_options.setup_tray = [](MainWindow& w) {
+    window_options.setup_tray = [&settings](MainWindow& w) {
         // Owned by the window; lives as long as the program.
-        auto* tray = new TrayController(&w, [&w] { w.refresh_dashboard(); }, settings_manager());
+        auto* tray = new TrayController(
+            &w, [&w] { w.refresh_dashboard(); }, settings);
         tray->_setup_tray_icon();
         w.set_close_handler([tray](QCloseEvent* event) {
             tray->closeEvent(event);
             return true;
         });
     };
-    MainWindow window(database, effective_refresh_seconds(options.refresh_seconds), window_options);
+    MainWindow window(std::move(repository), context, effective_refresh_seconds(options.refresh_seconds),
+                      window_options);
 
     // Without a system tray a window kept hidden could never be reached, so it is shown.
-    const bool to_tray = options.minimized || is_truthy(settings_manager().get("start_minimized"));
+    const bool to_tray = options.minimized || is_truthy(settings.get("start_minimized"));
     if (to_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
         trace("Starting minimized in system tray...");
     } else {

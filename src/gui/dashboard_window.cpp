@@ -62,11 +62,10 @@ QSize clamp_to_available(const QSize& wanted, const QSize& available) {
     return wanted.boundedTo(available);
 }
 
-MainWindow::MainWindow(const std::filesystem::path& database_path, int refresh_seconds, MainWindowOptions options,
-                       QWidget* parent)
-    : QMainWindow(parent), m_repository(std::make_shared<DashboardRepository>(database_path)),
-      m_refresh_seconds(std::max(refresh_seconds, kMinimumRefreshSeconds)), m_options(std::move(options)),
-      m_clock(m_options.clock ? m_options.clock : system_clock()) {
+MainWindow::MainWindow(std::shared_ptr<DashboardRepository> repository, PageContext context, int refresh_seconds,
+                       MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), m_repository(std::move(repository)), m_context(std::move(context)),
+      m_refresh_seconds(std::max(refresh_seconds, kMinimumRefreshSeconds)), m_options(std::move(options)) {
     setObjectName(QStringLiteral("main_window"));
     m_selected_date = today();
 
@@ -108,7 +107,7 @@ void MainWindow::build_layout() {
     row->addWidget(m_sidebar);
     row->addWidget(m_stack, 1);
 
-    m_dashboard_page = new DashboardPage();
+    m_dashboard_page = new DashboardPage(m_context);
     m_dashboard_page->set_repository(m_repository);
     connect(m_dashboard_page, &DashboardPage::date_changed, this, &MainWindow::on_dashboard_date_changed);
     connect(m_dashboard_page, &DashboardPage::reset_date_requested, this, &MainWindow::on_dashboard_reset_date);
@@ -118,25 +117,25 @@ void MainWindow::build_layout() {
             [this] { on_nav_click(kApplicationsPageIndex); });
     m_stack->addWidget(m_dashboard_page);
 
-    m_timeline_page = new TimelinePage();
+    m_timeline_page = new TimelinePage(m_context);
     m_timeline_page->set_repository(m_repository);
     m_stack->addWidget(m_timeline_page);
 
-    m_apps_page = new ApplicationsPage();
+    m_apps_page = new ApplicationsPage(m_context);
     m_apps_page->set_repository(m_repository);
     m_stack->addWidget(m_apps_page);
 
-    m_insights_page = new InsightsPage();
+    m_insights_page = new InsightsPage(m_context);
     m_insights_page->set_repository(m_repository);
     m_stack->addWidget(m_insights_page);
 
     m_stack->addWidget(new GoalsPage());
 
-    m_reports_page = new ReportsPage();
+    m_reports_page = new ReportsPage(m_context);
     m_reports_page->set_repository(m_repository);
     m_stack->addWidget(m_reports_page);
 
-    m_settings_page = new SettingsPage();
+    m_settings_page = new SettingsPage(m_context);
     m_settings_page->set_repository(m_repository);
     connect(m_settings_page, &SettingsPage::data_reset_requested, this, &MainWindow::on_data_reset);
     m_stack->addWidget(m_settings_page);
@@ -179,7 +178,7 @@ int MainWindow::current_index() const {
 }
 
 Date MainWindow::today() const {
-    return local_date_of(m_clock());
+    return local_date_of(m_context.clock());
 }
 
 void MainWindow::probe(PageCall call, int index) const {

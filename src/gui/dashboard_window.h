@@ -4,10 +4,10 @@
 #include <QMainWindow>
 #include <QSize>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "gui/page_context.h"
 #include "utils/local_time.h"
 #include "utils/time.h"
 
@@ -48,8 +48,6 @@ enum class PageCall { Reload, Tick, ResetPagination };
 class MainWindow;
 
 struct MainWindowOptions {
-    // The local "today" is read from this clock; the system clock when empty.
-    Clock clock;
     // Timer periods in milliseconds; 0 takes the refresh period and one second.
     int refresh_interval_ms = 0;
     int tick_interval_ms = 0;
@@ -70,8 +68,10 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int kMinimumRefreshSeconds = 2;
 
-    MainWindow(const std::filesystem::path& database_path, int refresh_seconds, MainWindowOptions options = {},
-               QWidget* parent = nullptr);
+    // The repository and the context are handed to every page that shows data; the
+    // context's clock also gives the local "today".
+    MainWindow(std::shared_ptr<DashboardRepository> repository, PageContext context, int refresh_seconds,
+               MainWindowOptions options = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Navigation, from the sidebar and the Dashboard page's "view all".
@@ -87,6 +87,7 @@ public:
     Date selected_date() const { return m_selected_date; }
     int refresh_seconds() const { return m_refresh_seconds; }
     const std::shared_ptr<DashboardRepository>& repository() const { return m_repository; }
+    const PageContext& context() const { return m_context; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -111,9 +112,9 @@ private:
     Date today() const;
 
     std::shared_ptr<DashboardRepository> m_repository;
+    PageContext m_context;
     int m_refresh_seconds;
     MainWindowOptions m_options;
-    Clock m_clock;
     Date m_selected_date;
 
     detail::Sidebar* m_sidebar = nullptr;

@@ -14,11 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "gui/page_fixture.h"
 #include "gui/pages/dashboard.h"
+#include "gui/pages/dashboard_active_card.h"
 #include "gui/pages/settings.h"
 #include "gui/sidebar.h"
 #include "gui/toast.h"
-#include "support/temp_dir.h"
+#include "gui/tray.h"
+#include "utils/paths.h"
 
 namespace lumivane {
 namespace {
@@ -43,19 +46,20 @@ DateTime noon(int year, int month, int day) {
     return *DateTime::from_civil({year, month, day, 12, 0, 0, 0});
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public test::PageFixture {
 protected:
+    MainWindowTest() { m_now = noon(2026, 3, 10); }
+
     // The database file does not exist: every read gives its empty result.
     std::unique_ptr<MainWindow> make_window(int refresh_seconds = 5) {
         MainWindowOptions options = m_options;
-        options.clock = [this] { return m_now; };
         options.page_call_probe = [this](PageCall call, int index) {
             calls.emplace_back(call, index);
             if (fail && fail(call, index)) {
                 throw std::runtime_error("boom");
             }
         };
-        return std::make_unique<MainWindow>(m_dir / "lumivane.db", refresh_seconds, options);
+        return std::make_unique<MainWindow>(repository(), context(), refresh_seconds, options);
     }
 
     int count(PageCall call, int index) const {
@@ -75,9 +79,7 @@ protected:
         return out;
     }
 
-    test::TempDir m_dir;
     test::ScopedEnv m_data_home{"XDG_DATA_HOME", m_dir.path().c_str()};
-    DateTime m_now = noon(2026, 3, 10);
     MainWindowOptions m_options;
     std::vector<Call> calls;
     std::function<bool(PageCall, int)> fail;
@@ -312,6 +314,40 @@ TEST_F(MainWindowTest, CloseHandlerCanKeepTheWindow) {
     EXPECT_FALSE(window->close());
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST(MainWindowParts, InjectedPartsLeaveTheUsersSettingsFileAlone) {
+    // A home whose settings file holds a timed pause that ran out long ago: any settings
+    // manager that read it would clear the pause and write the file back.
+    test::TempDir home;
+    test::ScopedEnv home_env("HOME", home.path().c_str());
+    test::ScopedEnv data_env("XDG_DATA_HOME", nullptr);
+    const std::filesystem::path real = home / ".local/share/lumivane/settings.json";
+    ASSERT_EQ(default_settings_path(), real);
+    const std::string content = R"({"paused_until": "2020-01-01T00:00:00+00:00", "excluded_applications": []})";
+    test::write_file(real, content);
+    const auto written_at = std::filesystem::last_write_time(real);
+
+    test::PageFixture parts;
+    parts.seed().open("firefox", "Inbox", "2026-03-10T11:58:00Z", "2026-03-10T11:59:55Z");
+    MainWindowOptions options;
+    options.setup_tray = [&parts](MainWindow& w) {
+        auto* tray = new TrayController(
+            &w, [&w] { w.refresh_dashboard(); }, *parts.m_settings);
+        tray->_setup_tray_icon();
+    };
+    MainWindow window(parts.repository(), parts.context(), 5, options);
+    window.show();
+    for (int index = 0; index < kPageCount; ++index) {
+        window.on_nav_click(index);
+        QCoreApplication::processEvents();
+    }
+    window.findChild<DashboardPage*>()->tick_active_session();
+    window.findChild<TrayController*>()->_update_tray_menu();
+
+    EXPECT_EQ(window.findChild<DashboardPage*>()->active_card()->state(), dashboard::ActiveCard::State::Active);
+    EXPECT_EQ(test::read_file(real), content);
+    EXPECT_EQ(std::filesystem::last_write_time(real), written_at);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 namespace lumivane {
 
-ApplicationsPage::ApplicationsPage(QWidget* parent) : QWidget(parent) {
+ApplicationsPage::ApplicationsPage(const PageContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("applications_page"));
 }
 

@@ -19,12 +19,11 @@
 #include "gui/palette.h"
 #include "gui/ui_common.h"
 #include "utils/paths.h"
-#include "utils/settings.h"
 
 namespace lumivane {
 namespace {
 
-using namespace detail;
+using namespace dashboard;
 
 QDate to_qdate(const Date& d) {
     return QDate(d.year(), d.month(), d.day());
@@ -55,12 +54,7 @@ QPushButton* header_button(const QString& text, const QString& tooltip, QWidget*
 
 } // namespace
 
-DashboardPage::DashboardPage(QWidget* parent) : DashboardPage(DashboardPageServices{}, parent) {}
-
-DashboardPage::DashboardPage(DashboardPageServices services, QWidget* parent)
-    : QWidget(parent), m_settings(services.settings != nullptr ? *services.settings : settings_manager()),
-      m_clock(services.clock ? std::move(services.clock) : system_clock()),
-      m_icons(services.icons ? std::move(services.icons) : app_icon_lookup()) {
+DashboardPage::DashboardPage(const PageContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("dashboard_page"));
     build();
 }
@@ -126,8 +120,8 @@ void DashboardPage::build() {
     auto* card_row = new QHBoxLayout(m_card_row);
     card_row->setContentsMargins(0, 0, 0, 0);
     card_row->setSpacing(16);
-    m_hero_card = new HeroCard(m_clock, m_card_row);
-    m_active_card = new ActiveCard(m_settings, m_icons, m_card_row);
+    m_hero_card = new HeroCard(m_context.clock, m_card_row);
+    m_active_card = new ActiveCard(m_context.settings, m_context.icons, m_card_row);
     card_row->addWidget(m_hero_card, 3);
     card_row->addWidget(m_active_card, 2);
     column->addWidget(m_card_row);
@@ -139,7 +133,7 @@ void DashboardPage::build() {
     activity_row->setSpacing(16);
     m_daily_chart = new DailyUsageChart();
     m_timeline_card = new TimelineCard(m_daily_chart, m_activity_row);
-    m_top_apps_card = new TopAppsCard(m_icons, m_activity_row);
+    m_top_apps_card = new TopAppsCard(m_context.icons, m_activity_row);
     activity_row->addWidget(m_timeline_card, 3);
     activity_row->addWidget(m_top_apps_card, 2);
     column->addWidget(m_activity_row);
@@ -188,7 +182,7 @@ void DashboardPage::refresh(const DashboardSnapshot& snapshot) {
     m_last_snapshot = snapshot;
     const Date shown = date_of(snapshot.last_refreshed);
     m_date_btn->setText(long_date_text(shown));
-    set_next_enabled(shown < local_today(m_clock));
+    set_next_enabled(shown < local_today(m_context.clock));
 
     m_hero_card->update_data(snapshot.total_today_seconds, snapshot.total_yesterday_seconds, &snapshot);
     m_active_card->update_data(snapshot.active_app);

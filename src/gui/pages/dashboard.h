@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "gui/page_context.h"
 #include "gui/pages/dashboard_card.h"
 #include "models/dashboard.h"
 #include "utils/time.h"
@@ -22,30 +23,20 @@ namespace lumivane {
 
 class DailyUsageChart;
 class DashboardRepository;
-class SettingsManager;
 
-namespace detail {
+namespace dashboard {
 class ActiveCard;
 class Card;
 class HeroCard;
 class SegmentedToggle;
 class TimelineCard;
 class TopAppsCard;
-} // namespace detail
-
-// What the page reads besides the repository; each empty member means the program's own
-// (settings_manager(), the system clock, get_app_icon).
-struct DashboardPageServices {
-    SettingsManager* settings = nullptr;
-    Clock clock;
-    detail::IconLookup icons;
-};
+} // namespace dashboard
 
 class DashboardPage : public QWidget {
     Q_OBJECT
 public:
-    explicit DashboardPage(QWidget* parent = nullptr);
-    explicit DashboardPage(DashboardPageServices services, QWidget* parent = nullptr);
+    explicit DashboardPage(const PageContext& context, QWidget* parent = nullptr);
     ~DashboardPage() override;
 
     void set_repository(std::shared_ptr<DashboardRepository> repository);
@@ -59,12 +50,12 @@ public:
     QPushButton* prev_button() const { return m_prev_btn; }
     QPushButton* next_button() const { return m_next_btn; }
     QPushButton* reset_button() const { return m_reset_btn; }
-    detail::SegmentedToggle* view_toggle() const { return m_view_combo; }
-    detail::HeroCard* hero_card() const { return m_hero_card; }
-    detail::ActiveCard* active_card() const { return m_active_card; }
+    dashboard::SegmentedToggle* view_toggle() const { return m_view_combo; }
+    dashboard::HeroCard* hero_card() const { return m_hero_card; }
+    dashboard::ActiveCard* active_card() const { return m_active_card; }
     DailyUsageChart* daily_chart() const { return m_daily_chart; }
-    detail::TimelineCard* timeline_card() const { return m_timeline_card; }
-    detail::TopAppsCard* top_apps_card() const { return m_top_apps_card; }
+    dashboard::TimelineCard* timeline_card() const { return m_timeline_card; }
+    dashboard::TopAppsCard* top_apps_card() const { return m_top_apps_card; }
     // Shown in place of the cards while the database cannot be read.
     QLabel* status_label() const { return m_status_label; }
     bool showing_status() const;
@@ -84,25 +75,23 @@ private:
     void on_view_changed(const QString& mode);
     void on_date_btn_clicked();
 
-    SettingsManager& m_settings;
-    Clock m_clock;
-    detail::IconLookup m_icons;
+    PageContext m_context;
     std::shared_ptr<DashboardRepository> m_repository;
     std::optional<DashboardSnapshot> m_last_snapshot;
 
     QPushButton* m_date_btn = nullptr;
     QPushButton* m_prev_btn = nullptr;
     QPushButton* m_next_btn = nullptr;
-    detail::SegmentedToggle* m_view_combo = nullptr;
+    dashboard::SegmentedToggle* m_view_combo = nullptr;
     QPushButton* m_reset_btn = nullptr;
-    detail::HeroCard* m_hero_card = nullptr;
-    detail::ActiveCard* m_active_card = nullptr;
+    dashboard::HeroCard* m_hero_card = nullptr;
+    dashboard::ActiveCard* m_active_card = nullptr;
     DailyUsageChart* m_daily_chart = nullptr;
-    detail::TimelineCard* m_timeline_card = nullptr;
-    detail::TopAppsCard* m_top_apps_card = nullptr;
+    dashboard::TimelineCard* m_timeline_card = nullptr;
+    dashboard::TopAppsCard* m_top_apps_card = nullptr;
     QWidget* m_card_row = nullptr;
     QWidget* m_activity_row = nullptr;
-    detail::Card* m_status_card = nullptr;
+    dashboard::Card* m_status_card = nullptr;
     QLabel* m_status_label = nullptr;
 };
 

@@ -8,7 +8,7 @@
 #include "utils/formatting.h"
 #include "utils/settings.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 namespace {
 
 // Stands in _last_category for the paused look; no category has this name.
@@ -181,4 +181,4 @@ void ActiveCard::set_icon(const QString& app_name) {
                                                   .arg(QLatin1String(palette::ACCENT)));
 }
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

@@ -15,7 +15,7 @@ namespace lumivane {
 class SettingsManager;
 }
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 // The badge of a category of _get_app_category ("Other" for any unknown name).
 struct BadgeLook {
@@ -56,4 +56,4 @@ private:
     State m_state = State::Initial;
 };
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

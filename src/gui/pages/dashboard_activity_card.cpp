@@ -7,7 +7,7 @@
 #include "gui/palette.h"
 #include "utils/formatting.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 namespace {
 
 // One stat column: the glyph and the value in a row, the caption under them.
@@ -73,4 +73,4 @@ void TimelineCard::update_metrics(std::int64_t screen_time_secs, std::int64_t se
         QString::fromStdString(format_duration_compact(static_cast<double>(focused_time_secs))));
 }
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

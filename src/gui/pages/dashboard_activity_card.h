@@ -11,7 +11,7 @@
 #include "gui/pages/dashboard_card.h"
 #include "gui/pages/dashboard_weekly_chart.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 class TimelineCard : public Card {
     Q_OBJECT
@@ -44,4 +44,4 @@ private:
     QLabel* m_stat_focused_lbl = nullptr;
 };
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

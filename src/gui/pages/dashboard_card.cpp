@@ -4,15 +4,8 @@
 #include <QFont>
 
 #include "gui/palette.h"
-#include "gui/utils.h"
 
-namespace lumivane::detail {
-
-IconLookup app_icon_lookup() {
-    return [](const QString& app_name, int size, IconCallback on_loaded) {
-        return get_app_icon(app_name, size, std::move(on_loaded));
-    };
-}
+namespace lumivane::dashboard {
 
 QString label_style(const QString& color, int pixel_size, int weight) {
     return QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent; border: none;")
@@ -57,4 +50,4 @@ Card::Card(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_Hover, true);
 }
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

@@ -9,18 +9,9 @@
 #include <QPixmap>
 #include <QString>
 
-#include <functional>
+#include "gui/page_context.h"
 
-namespace lumivane::detail {
-
-// How the page's cards ask for an application's icon: the pixmap at once (null when not
-// known yet or known to be missing); when `on_loaded` is given and the icon is not known
-// yet, it is called later on the user-interface thread with the result.
-using IconCallback = std::function<void(const QPixmap&)>;
-using IconLookup = std::function<QPixmap(const QString& app_name, int size, IconCallback on_loaded)>;
-
-// The icon lookup of the program (get_app_icon).
-IconLookup app_icon_lookup();
+namespace lumivane::dashboard {
 
 // "color: …; font-size: …px; font-weight: …; background: transparent; border: none;"
 QString label_style(const QString& color, int pixel_size, int weight);
@@ -45,4 +36,4 @@ public:
     explicit Card(QWidget* parent = nullptr);
 };
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

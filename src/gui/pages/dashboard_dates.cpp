@@ -1,6 +1,6 @@
 #include "gui/pages/dashboard_dates.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 QString long_date_text(const Date& date) {
     const std::string_view month = month_name(date.month());
@@ -19,4 +19,4 @@ Date local_today(const Clock& clock) {
     return local_date_of(clock ? clock() : now_utc());
 }
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

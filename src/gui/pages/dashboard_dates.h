@@ -7,7 +7,7 @@
 #include "utils/local_time.h"
 #include "utils/time.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 // "December 05, 2026": full month name, two-digit day, four-digit year.
 QString long_date_text(const Date& date);
@@ -18,4 +18,4 @@ Date date_of(const DateTime& value);
 // The local calendar day at the clock's current instant.
 Date local_today(const Clock& clock);
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

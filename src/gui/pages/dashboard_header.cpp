@@ -7,7 +7,7 @@
 
 #include "gui/palette.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 SegmentedToggle::SegmentedToggle(QWidget* parent) : QWidget(parent) {
     setFixedSize(WIDTH, HEIGHT);
@@ -117,4 +117,4 @@ void CalendarPopup::accept() {
     QDialog::accept();
 }
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

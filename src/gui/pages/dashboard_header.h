@@ -12,7 +12,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 class SegmentedToggle : public QWidget {
     Q_OBJECT
@@ -66,4 +66,4 @@ private:
     QCalendarWidget* m_calendar;
 };
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

@@ -13,7 +13,7 @@
 #include "models/dashboard.h"
 #include "utils/formatting.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 namespace {
 
 QString qs(std::string_view text) {
@@ -188,4 +188,4 @@ void HeroCard::paintEvent(QPaintEvent* event) {
     p.drawLine(c, QPointF(c.x(), c.y() - 9));
 }
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

@@ -17,7 +17,7 @@ namespace lumivane {
 struct DashboardSnapshot;
 }
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 // The header ("TODAY", "YESTERDAY", the weekday or the date, upper case) and the subtitle
 // ("Today's Screen Time", …) for a day `today - shown` days back.
@@ -43,7 +43,7 @@ QPointF hero_emblem_centre(const QSize& size);
 class HeroCard : public Card {
     Q_OBJECT
 public:
-    explicit HeroCard(Clock clock = system_clock(), QWidget* parent = nullptr);
+    explicit HeroCard(Clock clock, QWidget* parent = nullptr);
 
     // The shown day is the snapshot's day, or today without a snapshot.
     void update_data(std::int64_t today_secs, std::int64_t yesterday_secs, const DashboardSnapshot* snapshot);
@@ -66,4 +66,4 @@ private:
     PillKind m_pill_kind = PillKind::Initial;
 };
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

@@ -11,7 +11,7 @@
 #include "gui/palette.h"
 #include "utils/formatting.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 std::optional<QRectF> progress_fill_rect(double width, double height, double ratio) {
     if (width <= 1 || ratio <= 0.001) {
@@ -222,4 +222,4 @@ void TopAppsCard::update_data(const std::vector<AppUsageSummary>& apps) {
     m_more_container->setVisible(apps.size() > static_cast<std::size_t>(MAX_VISIBLE));
 }
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

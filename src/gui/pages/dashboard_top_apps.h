@@ -17,7 +17,7 @@
 #include "gui/pages/dashboard_card.h"
 #include "models/dashboard.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 // The filled part of a ratio bar of w × h: none for a bar of at most 1 px or a ratio of at
 // most 0.001; otherwise at least as wide as the bar is high, never wider than the bar.
@@ -96,4 +96,4 @@ private:
     QPushButton* m_view_all_btn;
 };
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

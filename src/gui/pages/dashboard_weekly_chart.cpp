@@ -11,7 +11,7 @@
 #include "gui/palette.h"
 #include "gui/ui_common.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 namespace weekly_chart_geometry {
 
 std::vector<QRectF> bar_rects(const std::vector<double>& values, double width, double height) {
@@ -205,4 +205,4 @@ void WeeklyChart::paintEvent(QPaintEvent*) {
     }
 }
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

@@ -20,7 +20,7 @@ namespace lumivane {
 class ChartValueAnimator;
 }
 
-namespace lumivane::detail::weekly_chart_geometry {
+namespace lumivane::dashboard::weekly_chart_geometry {
 
 inline constexpr double BAR_RADIUS = 5;
 inline constexpr double PAD_TOP = 28;
@@ -43,9 +43,9 @@ QString format_bar_label(std::int64_t seconds);
 QRectF value_label_box(const QRectF& bar);
 QRectF day_label_box(int index, int count, double width, double height);
 
-} // namespace lumivane::detail::weekly_chart_geometry
+} // namespace lumivane::dashboard::weekly_chart_geometry
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 
 class WeeklyChart : public QWidget {
     Q_OBJECT
@@ -76,4 +76,4 @@ private:
     ChartValueAnimator* m_animator;
 };
 
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

@@ -2,7 +2,7 @@
 
 namespace lumivane {
 
-InsightsPage::InsightsPage(QWidget* parent) : QWidget(parent) {
+InsightsPage::InsightsPage(const PageContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("insights_page"));
 }
 

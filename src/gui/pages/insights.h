@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "gui/page_context.h"
+
 namespace lumivane {
 
 class DashboardRepository;
@@ -13,13 +15,14 @@ class DashboardRepository;
 class InsightsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit InsightsPage(QWidget* parent = nullptr);
+    InsightsPage(const PageContext& context, QWidget* parent = nullptr);
 
     void set_repository(std::shared_ptr<DashboardRepository> repository);
     // Reloads the page's data through the repository and redraws.
     void refresh_data();
 
 private:
+    PageContext m_context;
     std::shared_ptr<DashboardRepository> m_repository;
 };
 

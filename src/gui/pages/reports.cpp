@@ -2,7 +2,7 @@
 
 namespace lumivane {
 
-ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent) {
+ReportsPage::ReportsPage(const PageContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("reports_page"));
 }
 

@@ -2,7 +2,7 @@
 
 namespace lumivane {
 
-SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
+SettingsPage::SettingsPage(const PageContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("settings_page"));
 }
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "gui/page_context.h"
+
 namespace lumivane {
 
 class DashboardRepository;
@@ -13,7 +15,7 @@ class DashboardRepository;
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsPage(QWidget* parent = nullptr);
+    SettingsPage(const PageContext& context, QWidget* parent = nullptr);
 
     void set_repository(std::shared_ptr<DashboardRepository> repository);
     // Reloads the page's data through the repository and redraws.
@@ -24,6 +26,7 @@ signals:
     void data_reset_requested();
 
 private:
+    PageContext m_context;
     std::shared_ptr<DashboardRepository> m_repository;
 };
 

@@ -2,7 +2,7 @@
 
 namespace lumivane {
 
-TimelinePage::TimelinePage(QWidget* parent) : QWidget(parent) {
+TimelinePage::TimelinePage(const PageContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("timeline_page"));
 }
 

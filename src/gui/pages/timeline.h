@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "gui/page_context.h"
+
 namespace lumivane {
 
 class DashboardRepository;
@@ -13,7 +15,7 @@ class DashboardRepository;
 class TimelinePage : public QWidget {
     Q_OBJECT
 public:
-    explicit TimelinePage(QWidget* parent = nullptr);
+    TimelinePage(const PageContext& context, QWidget* parent = nullptr);
 
     void set_repository(std::shared_ptr<DashboardRepository> repository);
     // Reloads the page's data through the repository and redraws.
@@ -22,6 +24,7 @@ public:
     void reset_pagination();
 
 private:
+    PageContext m_context;
     std::shared_ptr<DashboardRepository> m_repository;
 };
 

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "charts/daily_usage_chart.h"
-#include "dashboard_page_fixture.h"
+#include "gui/page_fixture.h"
+#include "gui/pages/dashboard.h"
 #include "gui/pages/dashboard_active_card.h"
 #include "gui/pages/dashboard_activity_card.h"
 #include "gui/pages/dashboard_header.h"
@@ -17,9 +18,9 @@
 namespace lumivane {
 namespace {
 
-using detail::ActiveCard;
+using dashboard::ActiveCard;
 
-class DashboardPageTest : public ::testing::Test, public test::DashboardPageFixture {
+class DashboardPageTest : public ::testing::Test, public test::PageFixture {
 protected:
     void SetUp() override {
         // The shown day (Tuesday 10 March) and the six days before it.
@@ -28,7 +29,7 @@ protected:
         seed().closed("code", "util.cpp", "2026-03-10T08:30:00Z", "2026-03-10T08:40:00Z");
         seed().closed("code", "main.cpp", "2026-03-08T08:00:00Z", "2026-03-08T11:00:00Z");
         seed().closed("slack", "general", "2026-03-05T09:00:00Z", "2026-03-05T09:20:00Z");
-        page = make_page();
+        page = make_page<DashboardPage>();
     }
 
     DashboardSnapshot snapshot_of(const Date& day) { return repository()->load_snapshot(day); }
@@ -112,7 +113,7 @@ TEST_F(DashboardPageTest, DayAndWeekFigures) {
     EXPECT_EQ(card->sessions_value()->text(), "3");
     EXPECT_EQ(card->focused_value()->text(), "1h"); // Firefox, the top application
 
-    QSignalSpy switched(page->view_toggle(), &detail::SegmentedToggle::currentTextChanged);
+    QSignalSpy switched(page->view_toggle(), &dashboard::SegmentedToggle::currentTextChanged);
     page->view_toggle()->week_button()->click();
     ASSERT_EQ(switched.count(), 1);
     EXPECT_EQ(card->header()->text(), "WEEKLY ACTIVITY");
@@ -228,7 +229,7 @@ TEST_F(DashboardPageTest, LiveCardFollowsTheTick) {
 }
 
 TEST_F(DashboardPageTest, TickWithoutRepositoryDoesNothing) {
-    DashboardPage bare(DashboardPageServices{m_settings.get(), m_clock, icons()});
+    DashboardPage bare(context());
     seed().open("firefox", "Inbox", "2026-03-10T11:58:00Z", "2026-03-10T11:59:50Z");
     bare.tick_active_session();
     EXPECT_EQ(bare.active_card()->state(), ActiveCard::State::Initial);
@@ -240,7 +241,7 @@ TEST_F(DashboardPageTest, CalendarChoiceIsEmitted) {
     QDate opened_with;
     // The popup runs modally; pick a day from inside its loop.
     QTimer::singleShot(0, [&] {
-        auto* popup = page->findChild<detail::CalendarPopup*>();
+        auto* popup = page->findChild<dashboard::CalendarPopup*>();
         ASSERT_NE(popup, nullptr);
         opened_with = popup->calendar()->selectedDate();
         popup->calendar()->setSelectedDate(QDate(2026, 12, 25));
@@ -256,7 +257,7 @@ TEST_F(DashboardPageTest, CalendarClosedWithoutChoiceEmitsNothing) {
     page->refresh(snapshot_of(Date(2026, 3, 8)));
     QSignalSpy chosen(page.get(), &DashboardPage::custom_date_selected);
     QTimer::singleShot(0, [&] {
-        auto* popup = page->findChild<detail::CalendarPopup*>();
+        auto* popup = page->findChild<dashboard::CalendarPopup*>();
         ASSERT_NE(popup, nullptr);
         popup->reject();
     });

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "dashboard_page_fixture.h"
+#include "gui/page_fixture.h"
 #include "gui/pages/dashboard_active_card.h"
 #include "gui/pages/dashboard_activity_card.h"
 #include "gui/pages/dashboard_dates.h"
@@ -18,7 +18,7 @@
 #include "gui/pages/dashboard_weekly_chart.h"
 #include "gui/palette.h"
 
-namespace lumivane::detail {
+namespace lumivane::dashboard {
 namespace {
 
 namespace geo = weekly_chart_geometry;
@@ -117,7 +117,7 @@ TEST(HeroCard, ShowsTheDayAndStylesThePill) {
 
 // ---- Live card -----------------------------------------------------------------------
 
-class ActiveCardTest : public ::testing::Test, public test::DashboardPageFixture {
+class ActiveCardTest : public ::testing::Test, public test::PageFixture {
 protected:
     ActiveAppStatus app(const char* name, std::int64_t elapsed = 65) {
         return ActiveAppStatus{name, "title", m_now, elapsed};
@@ -380,4 +380,4 @@ TEST(CalendarPopup, DaysOfTheMonthShareOneTextColour) {
 }
 
 } // namespace
-} // namespace lumivane::detail
+} // namespace lumivane::dashboard

@@ -1,7 +1,13 @@
 #pragma once
 
-// A Dashboard page on a seeded database in a temporary folder, with a settable clock,
-// settings of its own and an icon table in place of the icon lookup.
+// The parts a page is built with, all of the test's own: a seeded database in a temporary
+// folder, a settings file there, a settable clock and an icon table in place of the icon
+// lookup. Nothing touches the user's settings, database or icon theme.
+//
+//   test::PageFixture f;
+//   f.seed().closed("firefox", "News", "2026-03-10T10:00:00Z", "2026-03-10T11:00:00Z");
+//   auto page = f.make_page<TimelinePage>(); // built with context(), then set_repository
+//   page->refresh_data();
 
 #include <QPixmap>
 #include <QString>
@@ -13,7 +19,7 @@
 
 #include "database/dashboard.h"
 #include "database/seed.h"
-#include "gui/pages/dashboard.h"
+#include "gui/page_context.h"
 #include "support/temp_dir.h"
 #include "utils/settings.h"
 
@@ -24,9 +30,9 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace lumivane::test {
 
-class DashboardPageFixture {
+class PageFixture {
 public:
-    DashboardPageFixture()
+    PageFixture()
         : m_clock([this] { return m_now; }),
           m_settings(std::make_unique<SettingsManager>(m_dir / "settings.json", m_clock)) {}
 
@@ -47,15 +53,18 @@ public:
     }
 
     // Icons by application name; a name that is missing has none.
-    detail::IconLookup icons() {
-        return [this](const QString& name, int, detail::IconCallback) {
+    IconLookup icons() {
+        return [this](const QString& name, int, IconCallback) {
             const auto it = m_icons.find(name);
             return it != m_icons.end() ? it->second : QPixmap();
         };
     }
 
-    std::unique_ptr<DashboardPage> make_page() {
-        auto page = std::make_unique<DashboardPage>(DashboardPageServices{m_settings.get(), m_clock, icons()});
+    PageContext context() { return PageContext{*m_settings, m_clock, icons()}; }
+
+    // A page built as the main window builds it: with the context, then the repository.
+    template <typename Page> std::unique_ptr<Page> make_page() {
+        auto page = std::make_unique<Page>(context());
         page->set_repository(repository());
         return page;
     }
