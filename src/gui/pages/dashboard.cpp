@@ -17,6 +17,7 @@
 #include "gui/pages/dashboard_hero_card.h"
 #include "gui/pages/dashboard_top_apps.h"
 #include "gui/palette.h"
+#include "gui/read_status_card.h"
 #include "gui/ui_common.h"
 #include "utils/paths.h"
 
@@ -140,13 +141,7 @@ void DashboardPage::build() {
 
     // In place of rows 2 and 3 while the database cannot be read: the reason, rather than
     // a day of zero use that never happened.
-    m_status_card = new Card(content);
-    auto* status_layout = new QVBoxLayout(m_status_card);
-    status_layout->setContentsMargins(28, 24, 28, 24);
-    m_status_label = styled_label(QString(), QLatin1String(palette::RED), 13, 600, m_status_card);
-    m_status_label->setWordWrap(true);
-    status_layout->addWidget(m_status_label);
-    m_status_card->hide();
+    m_status_card = new ReadStatusCard(content);
     column->addWidget(m_status_card);
 
     // 4. Stretch.
@@ -173,6 +168,10 @@ bool DashboardPage::showing_status() const {
     return !m_status_card->isHidden();
 }
 
+QLabel* DashboardPage::status_label() const {
+    return m_status_card->label();
+}
+
 void DashboardPage::set_next_enabled(bool enabled) {
     m_next_btn->setEnabled(enabled);
     m_next_btn->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -196,13 +195,10 @@ void DashboardPage::refresh(const DashboardSnapshot& snapshot) {
     update_metrics_view();
     m_top_apps_card->update_data(snapshot.all_apps);
 
-    const bool failed = !snapshot.status().ok();
-    if (failed) {
-        m_status_label->setText(QString::fromStdString(snapshot.status_message));
-    }
-    m_card_row->setVisible(!failed);
-    m_activity_row->setVisible(!failed);
-    m_status_card->setVisible(failed);
+    const ReadStatus status = snapshot.status();
+    m_status_card->set_status(status);
+    m_card_row->setVisible(status.ok());
+    m_activity_row->setVisible(status.ok());
 }
 
 void DashboardPage::update_metrics_view() {

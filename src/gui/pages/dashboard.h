@@ -23,10 +23,10 @@ namespace lumivane {
 
 class DailyUsageChart;
 class DashboardRepository;
+class ReadStatusCard;
 
 namespace dashboard {
 class ActiveCard;
-class Card;
 class HeroCard;
 class SegmentedToggle;
 class TimelineCard;
@@ -57,7 +57,7 @@ public:
     dashboard::TimelineCard* timeline_card() const { return m_timeline_card; }
     dashboard::TopAppsCard* top_apps_card() const { return m_top_apps_card; }
     // Shown in place of the cards while the database cannot be read.
-    QLabel* status_label() const { return m_status_label; }
+    QLabel* status_label() const;
     bool showing_status() const;
     const std::optional<DashboardSnapshot>& last_snapshot() const { return m_last_snapshot; }
 
@@ -91,8 +91,7 @@ private:
     dashboard::TopAppsCard* m_top_apps_card = nullptr;
     QWidget* m_card_row = nullptr;
     QWidget* m_activity_row = nullptr;
-    dashboard::Card* m_status_card = nullptr;
-    QLabel* m_status_label = nullptr;
+    ReadStatusCard* m_status_card = nullptr;
 };
 
 } // namespace lumivane
