@@ -28,7 +28,7 @@ packages_build=(
 # What only the tests need.
 packages_test=(
     libgtest-dev xvfb xauth gjs
-    gnome-shell dbus-daemon dconf-gsettings-backend libgl1-mesa-dri zenity sqlite3
+    gnome-shell dbus-daemon dconf-gsettings-backend libgl1-mesa-dri zenity sqlite3 debootstrap
     g++-mingw-w64-x86-64
 )
 
@@ -89,4 +89,9 @@ cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build/test && ctest --output-on-failure -j "$jobs" --timeout 300)
+# The tests labelled "last" run after the others: the first run of GNOME Shell 48's test makes
+# its Debian 13 root, a few minutes of download and install.
+status=0
+(cd build/test && ctest --output-on-failure -j "$jobs" --timeout 300 -LE '^last$') || status=$?
+(cd build/test && ctest --output-on-failure --timeout 300 -L '^last$') || status=$?
+exit "$status"
