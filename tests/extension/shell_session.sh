@@ -50,6 +50,28 @@ show_log() {
     fi
 }
 
+# check_start WHY ARGUMENTS...: the test's two arguments, and root (WHY: what for); a test
+# that is not run as root is skipped.
+check_start() {
+    local why="$1"
+    shift
+    [ $# -eq 2 ] || {
+        echo "usage: $0 SOURCE_DIR LUMIVANE_PROGRAM" >&2
+        exit 2
+    }
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "skipped: needs root $why"
+        exit 77
+    fi
+}
+
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+    done
+}
+
 # Processes that the EXIT trap stops.
 shell_pid="" zenity_pid="" daemon_pid=""
 

@@ -7,7 +7,6 @@
 # logind); exits 77, counted as skipped, when not root or when GNOME Shell is missing.
 set -euo pipefail
 
-skip=77
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=shell_session.sh
 source "$here/shell_session.sh"
@@ -52,21 +51,12 @@ case "${1:-}" in
 esac
 
 # Step 1: check what is needed, make the folder, enter the namespace.
-[ $# -eq 2 ] || {
-    echo "usage: $0 SOURCE_DIR LUMIVANE_PROGRAM" >&2
-    exit 2
-}
-if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: needs root for a private mount namespace"
-    exit $skip
-fi
+check_start "for a private mount namespace" "$@"
 if ! command -v gnome-shell >/dev/null; then
     echo "skipped: gnome-shell is not installed"
-    exit $skip
+    exit 77
 fi
-for tool in gnome-extensions gsettings dbus-daemon dbus-run-session zenity unshare sqlite3; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
-done
+need_tools gnome-extensions gsettings dbus-daemon dbus-run-session zenity unshare sqlite3
 src="$(cd "$1" && pwd)"
 daemon="$2"
 [ -x "$daemon" ] || fail "no daemon program at $daemon"

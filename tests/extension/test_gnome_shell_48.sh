@@ -10,7 +10,6 @@
 # as skipped, when not root or when the root is missing and cannot be made here.
 set -euo pipefail
 
-skip=77
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=shell_session.sh
 source "$here/shell_session.sh"
@@ -58,17 +57,8 @@ if [ "${1:-}" = --namespace ]; then
 fi
 
 # Step 1: check what is needed, find or make the root, make the folder, enter the namespace.
-[ $# -eq 2 ] || {
-    echo "usage: $0 SOURCE_DIR LUMIVANE_PROGRAM" >&2
-    exit 2
-}
-if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: needs root for private namespaces and chroot"
-    exit $skip
-fi
-for tool in unshare chroot flock sqlite3; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
-done
+check_start "for private namespaces and chroot" "$@"
+need_tools unshare chroot flock sqlite3
 src="$(cd "$1" && pwd)"
 daemon="$(realpath "$2")"
 [ -x "$daemon" ] || fail "no daemon program at $2"
