@@ -1,55 +1,70 @@
-// The daemon's steady state on this machine.
+// The daemon's costs on this machine.
 //
-//   bench_daemon cpu                     CPU time per sample and peak resident memory
-//   bench_daemon disk [wal|rollback]     bytes written during one hour of heartbeats
+//   bench_daemon cpu                        CPU per sample without the time asleep (samples back
+//                                           to back), peak memory
+//   bench_daemon disk [steady|titles] [wal|rollback]
+//                                           bytes and syncs of one tracked hour: an unchanged
+//                                           window (steady), or a title change every 12 s with
+//                                           the dashboard's read indexes present (titles)
+//   bench_daemon process [seconds]          the real `lumivane` beside this program and a bare
+//                                           loop doing the same reads and writes (the floor),
+//                                           both at the default 3-s interval for that long
+//                                           (default 90): CPU and wake-ups per sample, memory
+//   bench_daemon start [rows]               peak memory and time of the real daemon starting on
+//                                           a year of data (default 1,000,000 rows) and on an
+//                                           empty database
 //
-// Both drive the real provider, settings manager, tracker and store with a fake clock, so an
-// hour of samples (one every 3 seconds) takes a moment. Count the syncs of the disk run with
-//   strace -f -c -e trace=fsync,fdatasync bench_daemon disk wal
+// cpu and disk drive the real provider, settings manager, tracker and store in this process
+// with a fake clock, so an hour of samples takes a moment; every byte and sync SQLite makes
+// is counted by a VFS that forwards to the default one.
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include "counting_vfs.h"
 #include "database/sqlite.h"
+#include "synthetic_sessions.h"
 #include "tracker/session_tracker.h"
-#include "utils/logging.h"
+#include "utils/paths.h"
 #include "utils/settings.h"
 #include "utils/time.h"
 #include "window_state.h"
 
+extern char** environ;
+
 namespace {
 
 using namespace lumivane;
+namespace fs = std::filesystem;
 
-struct Io {
-    long long wchar = 0;       // bytes handed to write calls
-    long long write_bytes = 0; // bytes sent to the storage layer
-    long long syscw = 0;       // write calls
-};
+// The dashboard's read indexes beyond the store's own, as it creates them when it starts.
+constexpr const char* kDashboardIndexes =
+    "CREATE INDEX IF NOT EXISTS idx_app_sessions_open ON app_sessions(end_time) WHERE end_time IS NULL;"
+    "CREATE INDEX IF NOT EXISTS idx_app_sessions_duration ON app_sessions(duration_seconds);";
 
-Io read_io() {
-    Io io;
-    std::ifstream in("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (in >> key >> value) {
-        if (key == "wchar:") {
-            io.wchar = value;
-        } else if (key == "write_bytes:") {
-            io.write_bytes = value;
-        } else if (key == "syscw:") {
-            io.syscw = value;
-        }
-    }
-    return io;
-}
+constexpr double kInterval = 3.0;
+constexpr int kSamplesPerHour = 1200;
+constexpr int kSamplesPerTitle = 4; // a title change every 12 s
 
 double cpu_seconds() {
     timespec t{};
@@ -63,8 +78,20 @@ long peak_rss_kib() {
     return usage.ru_maxrss;
 }
 
-std::filesystem::path make_folder() {
-    std::string pattern = (std::filesystem::current_path() / "bench-daemon-XXXXXX").string();
+long long storage_write_bytes() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value) {
+        if (key == "write_bytes:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+fs::path make_folder() {
+    std::string pattern = (fs::current_path() / "bench-daemon-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::exit(1);
@@ -72,18 +99,29 @@ std::filesystem::path make_folder() {
     return pattern;
 }
 
+void write_text(const fs::path& path, const std::string& text) {
+    const fs::path temp = path.string() + ".tmp";
+    std::ofstream(temp, std::ios::binary | std::ios::trunc) << text;
+    fs::rename(temp, path);
+}
+
+std::string state_json(const std::string& title) {
+    return R"({"app": "firefox", "title": ")" + title + R"("})";
+}
+
 // Samples the window-state file once per "3 seconds" of a fake clock, as the loop does.
 struct Rig {
-    explicit Rig(const std::filesystem::path& dir, SQLiteSessionStore::Journal journal, int exclusions)
+    explicit Rig(const fs::path& dir, SQLiteSessionStore::Journal journal, int exclusions)
         : now(std::make_shared<DateTime>(*parse_timestamp("2024-05-01T09:00:00Z"))), state_path(dir / "state.json"),
           provider(state_path), store(dir / "lumivane.db", journal), settings(dir / "settings.json", clock()),
           tracker(store, 10.0, settings, clock()) {
-        std::ofstream(state_path) << R"({"app": "org.gnome.TextEditor", "title": "notes.txt - Text Editor"})";
+        write_text(state_path, state_json("notes.txt - Text Editor"));
         for (int i = 0; i < exclusions; ++i) {
             settings.add_excluded_application("Excluded App " + std::to_string(i));
         }
         store.initialize();
         store.recover_open_sessions(*now);
+        tracker.set_sample_interval(kInterval);
     }
     Clock clock() const {
         return [n = now] { return *n; };
@@ -95,11 +133,11 @@ struct Rig {
         } else {
             tracker.process_idle_tick();
         }
-        *now = now->plus_seconds(3.0);
+        *now = now->plus_seconds(kInterval);
     }
 
     std::shared_ptr<DateTime> now;
-    std::filesystem::path state_path;
+    fs::path state_path;
     JSONFileWindowStateProvider provider;
     SQLiteSessionStore store;
     SettingsManager settings;
@@ -119,7 +157,7 @@ int run_cpu() {
     double per_sample[2] = {0, 0};
     for (int exclusions : {0, 20}) {
         const auto sub = dir / ("x" + std::to_string(exclusions));
-        std::filesystem::create_directories(sub);
+        fs::create_directories(sub);
         Rig rig(sub, SQLiteSessionStore::Journal::WriteAheadLog, exclusions);
         for (int i = 0; i < 100; ++i) { // warm caches and the desktop-entry index
             rig.sample();
@@ -130,39 +168,285 @@ int run_cpu() {
         }
         per_sample[exclusions == 0 ? 0 : 1] = (cpu_seconds() - start) / kSamples * 1e6;
     }
-    std::filesystem::remove_all(dir);
+    fs::remove_all(dir);
     std::fprintf(stderr, "samples per run:                      %d (unchanged window: one heartbeat each)\n", kSamples);
-    std::fprintf(stderr, "CPU per sample, no exclusions:        %.1f us\n", per_sample[0]);
+    std::fprintf(stderr, "CPU per sample, no exclusions:        %.1f us (back to back, no time asleep)\n", per_sample[0]);
     std::fprintf(stderr, "CPU per sample, 20 exclusion entries: %.1f us\n", per_sample[1]);
     std::fprintf(stderr, "peak resident memory:                 %.2f MiB\n",
                  static_cast<double>(peak_rss_kib()) / 1024);
     return 0;
 }
 
-int run_disk(SQLiteSessionStore::Journal journal) {
+int run_disk(bool titles, SQLiteSessionStore::Journal journal) {
+    bench::install_counting_vfs();
     const auto dir = make_folder();
-    constexpr int kSamplesPerHour = 1200; // one every 3 seconds
-    Io before;
+    bench::FileCounts before;
+    long long storage_before = 0;
     {
         Rig rig(dir, journal, 0);
-        rig.sample(); // the session starts; the hour of heartbeats follows
-        before = read_io();
-        for (int i = 0; i < kSamplesPerHour; ++i) {
+        if (titles) {
+            sqlite::Connection dashboard(dir / "lumivane.db");
+            dashboard.exec(kDashboardIndexes);
+        }
+        rig.sample(); // the session starts; the tracked hour follows
+        before = bench::file_counts();
+        storage_before = storage_write_bytes();
+        for (int i = 1; i <= kSamplesPerHour; ++i) {
+            if (titles && i % kSamplesPerTitle == 0) {
+                write_text(rig.state_path, state_json("Tab " + std::to_string(i / kSamplesPerTitle) + " - Firefox"));
+            }
             rig.sample();
         }
         rig.store.close();
     }
-    const Io after = read_io();
-    std::filesystem::remove_all(dir);
+    const bench::FileCounts after = bench::file_counts();
+    const long long storage_after = storage_write_bytes();
+    fs::remove_all(dir);
+    std::fprintf(stderr, "scenario:                     %s\n",
+                 titles ? "a title change every 12 s, the dashboard's read indexes present"
+                        : "an unchanged window (one heartbeat per sample)");
     std::fprintf(stderr, "journal:                      %s\n",
                  journal == SQLiteSessionStore::Journal::WriteAheadLog ? "WAL, synchronous=NORMAL"
                                                                        : "rollback (SQLite default)");
-    std::fprintf(stderr, "heartbeats:                   %d (one hour at 3 s)\n", kSamplesPerHour);
-    std::fprintf(stderr, "bytes written (write calls):  %.2f MB\n",
-                 static_cast<double>(after.wchar - before.wchar) / 1e6);
-    std::fprintf(stderr, "bytes sent to storage:        %.2f MB\n",
-                 static_cast<double>(after.write_bytes - before.write_bytes) / 1e6);
-    std::fprintf(stderr, "write calls:                  %lld\n", after.syscw - before.syscw);
+    std::fprintf(stderr, "samples:                      %d (one tracked hour at 3 s), then the stop\n",
+                 kSamplesPerHour);
+    std::fprintf(stderr, "bytes written by SQLite:      %.2f MB per tracked hour\n",
+                 static_cast<double>(after.bytes - before.bytes) / 1e6);
+    std::fprintf(stderr, "write calls:                  %lld\n", static_cast<long long>(after.writes - before.writes));
+    std::fprintf(stderr, "syncs:                        %lld per tracked hour\n",
+                 static_cast<long long>(after.syncs - before.syncs));
+    std::fprintf(stderr, "bytes sent to storage:        %.2f MB (page cache, state file included)\n",
+                 static_cast<double>(storage_after - storage_before) / 1e6);
+    return 0;
+}
+
+// --- Real processes ---------------------------------------------------------
+
+fs::path daemon_program() {
+    return executable_path().parent_path() / "lumivane";
+}
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& data_home, const fs::path& out) {
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + data_home.string()};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) {
+            env.emplace_back(*e);
+        }
+    }
+    std::vector<std::string> argv_text = args;
+    std::vector<char*> argv, envp;
+    for (auto& a : argv_text) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int wait_exit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct ProcessFigures {
+    double cpu_ns = 0;       // time on a CPU
+    long long switches = 0;  // times it was put to sleep and woken, or preempted
+    long peak_kib = 0;       // VmHWM
+    long resident_kib = 0;   // VmRSS
+};
+
+ProcessFigures read_process(pid_t pid) {
+    ProcessFigures f;
+    const std::string base = "/proc/" + std::to_string(pid);
+    std::ifstream sched(base + "/schedstat");
+    sched >> f.cpu_ns;
+    std::ifstream status(base + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        std::istringstream in(line);
+        std::string key;
+        long long value = 0;
+        in >> key >> value;
+        if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+            f.switches += value;
+        } else if (key == "VmHWM:") {
+            f.peak_kib = static_cast<long>(value);
+        } else if (key == "VmRSS:") {
+            f.resident_kib = static_cast<long>(value);
+        }
+    }
+    return f;
+}
+
+bool file_contains(const fs::path& path, const std::string& text) {
+    std::ifstream in(path);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return content.find(text) != std::string::npos;
+}
+
+bool wait_for_text(const fs::path& path, const std::string& text, double limit) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (std::chrono::steady_clock::now() < end) {
+        if (file_contains(path, text)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The floor: a bare tracker that does the daemon's reads and writes per sample (read the
+// window-state file, look at the settings file, write the heartbeat) and sleeps once.
+std::atomic<bool> g_floor_stop{false};
+extern "C" void floor_stop(int) { g_floor_stop = true; }
+
+int run_floor(const fs::path& data) {
+    struct sigaction action {};
+    action.sa_handler = floor_stop;
+    sigaction(SIGINT, &action, nullptr);
+    sqlite3* db = nullptr;
+    sqlite3_open((data / "lumivane.db").c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, std::string(schema::kCreateTable).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO app_sessions (app_name, window_title, start_time, last_heartbeat_time) "
+                     "VALUES ('firefox', 'x', '2024-05-01T09:00:00Z', '2024-05-01T09:00:00Z')",
+                 nullptr, nullptr, nullptr);
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+    sqlite3_stmt* heartbeat = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE app_sessions SET last_heartbeat_time = ? WHERE id = ?", -1, &heartbeat, nullptr);
+    std::puts("floor tracking");
+    std::fflush(stdout);
+    const std::string state = (data / "current_window.json").string();
+    const std::string settings = (data / "settings.json").string();
+    while (!g_floor_stop) {
+        char buffer[4096];
+        std::size_t n = 0;
+        if (std::FILE* f = std::fopen(state.c_str(), "rb")) {
+            n = std::fread(buffer, 1, sizeof buffer - 1, f);
+            std::fclose(f);
+        }
+        buffer[n] = '\0';
+        struct stat st {};
+        stat(settings.c_str(), &st);
+        if (std::strstr(buffer, "\"app\"") != nullptr) {
+            char stamp[40];
+            const time_t t = time(nullptr);
+            struct tm utc {};
+            gmtime_r(&t, &utc);
+            strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+            sqlite3_bind_text(heartbeat, 1, stamp, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(heartbeat, 2, id);
+            sqlite3_step(heartbeat);
+            sqlite3_reset(heartbeat);
+        }
+        const timespec pause{3, 0};
+        nanosleep(&pause, nullptr); // a stop cuts it short
+    }
+    sqlite3_finalize(heartbeat);
+    sqlite3_close(db);
+    return 0;
+}
+
+void prepare_data(const fs::path& data_home) {
+    const fs::path data = data_home / "lumivane";
+    fs::create_directories(data);
+    write_text(data / "current_window.json", state_json("notes.txt - Text Editor"));
+}
+
+int run_process(double seconds) {
+    const auto dir = make_folder();
+    prepare_data(dir / "daemon");
+    prepare_data(dir / "floor");
+    const fs::path daemon_log = dir / "daemon.log";
+    const fs::path floor_log = dir / "floor.log";
+    const pid_t daemon = spawn({daemon_program().string()}, dir / "daemon", daemon_log);
+    const pid_t floor = spawn({executable_path().string(), "floor", (dir / "floor" / "lumivane").string()},
+                              dir / "floor", floor_log);
+    if (!wait_for_text(daemon_log, "Session started", 10) || !wait_for_text(floor_log, "floor tracking", 10)) {
+        std::fprintf(stderr, "the daemon or the floor did not start\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(4)); // past start-up and the first samples
+    const ProcessFigures d0 = read_process(daemon);
+    const ProcessFigures f0 = read_process(floor);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const ProcessFigures d1 = read_process(daemon);
+    const ProcessFigures f1 = read_process(floor);
+
+    const auto stop_sent = std::chrono::steady_clock::now();
+    kill(daemon, SIGINT);
+    const int daemon_code = wait_exit(daemon);
+    const double stop_latency =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stop_sent).count();
+    kill(floor, SIGINT);
+    wait_exit(floor);
+    fs::remove_all(dir);
+
+    const double samples = seconds / kInterval;
+    const double daemon_cpu = (d1.cpu_ns - d0.cpu_ns) / samples / 1e3;
+    const double floor_cpu = (f1.cpu_ns - f0.cpu_ns) / samples / 1e3;
+    std::fprintf(stderr, "measured:                     %.0f s, about %.0f samples of each at 3 s\n", seconds, samples);
+    std::fprintf(stderr, "daemon CPU per sample:        %.0f us (with the time asleep)\n", daemon_cpu);
+    std::fprintf(stderr, "floor CPU per sample:         %.0f us\n", floor_cpu);
+    std::fprintf(stderr, "ratio to the floor:           %.2f\n", daemon_cpu / floor_cpu);
+    std::fprintf(stderr, "daemon wake-ups per sample:   %.1f\n", static_cast<double>(d1.switches - d0.switches) / samples);
+    std::fprintf(stderr, "floor wake-ups per sample:    %.1f\n", static_cast<double>(f1.switches - f0.switches) / samples);
+    std::fprintf(stderr, "daemon peak resident memory:  %.2f MiB (now %.2f MiB)\n", d1.peak_kib / 1024.0,
+                 d1.resident_kib / 1024.0);
+    std::fprintf(stderr, "daemon stop after SIGINT:     %.3f s, exit code %d\n", stop_latency, daemon_code);
+    return 0;
+}
+
+// Starts the real daemon on `data_home` and reads its peak memory once it has taken its
+// first sample (start-up, backup, recovery and the first session are then behind it).
+void measure_start(const fs::path& data_home, const char* label) {
+    const fs::path log = data_home / "daemon.log";
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t daemon = spawn({daemon_program().string()}, data_home, log);
+    if (!wait_for_text(log, "Session started", 300)) {
+        std::fprintf(stderr, "%s: the daemon did not start tracking\n", label);
+        kill(daemon, SIGKILL);
+        wait_exit(daemon);
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const ProcessFigures f = read_process(daemon);
+    kill(daemon, SIGINT);
+    const int code = wait_exit(daemon);
+    std::fprintf(stderr, "%-26s peak %.2f MiB, first sample after %.2f s, exit code %d\n", label,
+                 f.peak_kib / 1024.0, seconds, code);
+}
+
+int run_start(std::int64_t rows) {
+    const auto dir = make_folder();
+    prepare_data(dir / "empty");
+    prepare_data(dir / "year");
+    bench::SyntheticOptions options;
+    options.rows = rows;
+    const auto built = bench::build_synthetic_database(dir / "year" / "lumivane" / "lumivane.db", options);
+    {
+        sqlite::Connection db(dir / "year" / "lumivane" / "lumivane.db");
+        db.exec(kDashboardIndexes);
+    }
+    std::fprintf(stderr, "year of data:               %lld rows, %.1f MB\n", static_cast<long long>(built.rows),
+                 static_cast<double>(fs::file_size(dir / "year" / "lumivane" / "lumivane.db")) / 1e6);
+    measure_start(dir / "empty", "empty database:");
+    measure_start(dir / "year", "year of data:");
+    fs::remove_all(dir);
     return 0;
 }
 
@@ -170,15 +454,32 @@ int run_disk(SQLiteSessionStore::Journal journal) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "cpu";
+    if (mode == "floor" && argc > 2) {
+        return run_floor(argv[2]);
+    }
+    if (mode == "process") {
+        return run_process(argc > 2 ? std::atof(argv[2]) : 90.0);
+    }
+    if (mode == "start") {
+        return run_start(argc > 2 ? std::atoll(argv[2]) : 1'000'000);
+    }
     quiet();
     if (mode == "cpu") {
         return run_cpu();
     }
     if (mode == "disk") {
-        const std::string journal = argc > 2 ? argv[2] : "wal";
-        return run_disk(journal == "rollback" ? SQLiteSessionStore::Journal::Rollback
-                                              : SQLiteSessionStore::Journal::WriteAheadLog);
+        bool titles = false;
+        auto journal = SQLiteSessionStore::Journal::WriteAheadLog;
+        for (int i = 2; i < argc; ++i) {
+            const std::string arg = argv[i];
+            titles = titles || arg == "titles";
+            if (arg == "rollback") {
+                journal = SQLiteSessionStore::Journal::Rollback;
+            }
+        }
+        return run_disk(titles, journal);
     }
-    std::fprintf(stderr, "usage: bench_daemon [cpu | disk [wal|rollback]]\n");
+    std::fprintf(stderr,
+                 "usage: bench_daemon [cpu | disk [steady|titles] [wal|rollback] | process [seconds] | start [rows]]\n");
     return 2;
 }
