@@ -4,11 +4,11 @@
 #include "utils/atomic_file.h"
 #include "utils/json_parse.h"
 #include "utils/paths.h"
+#include "utils/regular_file.h"
 #include "utils/unicode.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -65,23 +65,6 @@ bool accepts(std::string_view key, const SettingsValue& current, const SettingsV
     const JsonKind given = kind_of(value);
     // Truth values count as whole numbers, not the other way round.
     return have == given || (have == JsonKind::Integer && given == JsonKind::Bool);
-}
-
-bool read_whole_file(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::string content;
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        content.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        return false;
-    }
-    out = std::move(content);
-    return true;
 }
 
 // The file's JSON, or a discarded value when it is not strict JSON text.
@@ -242,6 +225,7 @@ void SettingsManager::load(bool force) {
     const auto mtime = fs::last_write_time(m_path, ec);
     if (ec) {
         // No file (or no way to see it): the values in memory stay, and the cache already matches them.
+        m_file_unreadable = false;
         return;
     }
     if (!force && m_last_mtime && *m_last_mtime == mtime) {
@@ -249,20 +233,23 @@ void SettingsManager::load(bool force) {
     }
     // Stored before reading, so a broken file is tried again only once it changes.
     m_last_mtime = mtime;
+    m_file_unreadable = true;
 
-    std::string text;
     SettingsValue parsed;
     try {
-        if (!read_whole_file(m_path, text)) {
+        // A FIFO or a device in the file's place is refused without waiting for a writer.
+        const RegularFileRead read = read_regular_file(m_path);
+        if (read.status != RegularFileRead::Status::Ok) {
             return;
         }
-        parsed = parse_settings_text(text);
+        parsed = parse_settings_text(read.content);
     } catch (const std::exception&) {
         return;
     }
     if (!parsed.is_object()) {
         return;
     }
+    m_file_unreadable = false;
     for (const auto& [key, value] : parsed.items()) {
         SettingsValue* current = m_config.field(key);
         if (current != nullptr && accepts(key, *current, value)) {
@@ -290,6 +277,7 @@ void SettingsManager::save() {
     if (!write_file_atomically(m_path, text)) {
         return;
     }
+    m_file_unreadable = false;
     const auto mtime = fs::last_write_time(m_path, ec);
     if (!ec) {
         m_last_mtime = mtime;
@@ -460,9 +448,13 @@ SettingsManager::PauseState SettingsManager::current_pause() {
             return {PauseKind::Until, *until, now};
         }
     }
-    // Run out, or not a time at all: tracking runs again, and the file says so.
+    // Run out, or not a time at all: tracking runs again, and the file says so, unless it
+    // cannot be read (a user editing it by hand): then the pause ends in memory only, and the
+    // file is written once it reads again or the user changes a setting.
     m_config.paused_until = nullptr;
-    save();
+    if (!m_file_unreadable) {
+        save();
+    }
     return {};
 }
 

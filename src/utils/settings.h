@@ -111,6 +111,7 @@ private:
     AppNamer m_namer;
     SettingsConfig m_config;
     std::optional<std::filesystem::file_time_type> m_last_mtime;
+    bool m_file_unreadable = false; // the file as last looked at did not read or parse
     std::vector<CachedExclusion> m_exclusion_cache;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "support/temp_dir.h"
 
 namespace lumivane {
@@ -46,6 +48,16 @@ const char* const kNotAvailable = "Window state file not available: {p}";
 const char* const kNotJson = "Window state file is not valid JSON: {p}";
 const char* const kNotObject = "Window state JSON must be an object";
 const char* const kFields = "Window state JSON must contain string app and title fields";
+const char* const kTooLarge = "Window state file is larger than 1 MiB and not a window state: {p}";
+const char* const kTooDeep = "Window state JSON nests deeper than 512 levels: {p}";
+const char* const kNotRegular = "Window state file is not a regular file: {p}";
+
+const std::string kSmallState = R"({"app": "a", "title": "t"})";
+
+// A state whose member "x" holds arrays nested so that the whole text nests `levels` deep.
+std::string nested_state(int levels) {
+    return R"({"app": "a", "title": "t", "x": )" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadWindowStateTest,
@@ -68,7 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"stamp_null", R"({"app": "a", "title": "t", "timestamp": null})", WindowState{"a", "t", ""}, ""},
         FileCase{"extra_member", R"({"app": "a", "title": "t", "pid": 42})", WindowState{"a", "t", ""}, ""},
         FileCase{"duplicate_key_last_wins", R"({"app": "a", "title": "t", "app": "b"})", WindowState{"b", "t", ""}, ""},
-        FileCase{"utf8_title", R"({"app": "a", "title": "Straße — ✓"})", WindowState{"a", "Straße — ✓", ""}, ""}),
+        FileCase{"utf8_title", R"({"app": "a", "title": "Straße — ✓"})", WindowState{"a", "Straße — ✓", ""}, ""},
+        FileCase{"duplicate_key_last_is_no_string", R"({"app": "a", "title": "t", "app": ["b"]})", std::nullopt,
+                 kFields},
+        FileCase{"member_of_a_nested_object_ignored", R"({"x": {"app": "b"}, "app": "a", "title": "t"})",
+                 WindowState{"a", "t", ""}, ""},
+        FileCase{"exactly_1_mib", kSmallState + std::string(1024 * 1024 - kSmallState.size(), ' '),
+                 WindowState{"a", "t", ""}, ""},
+        FileCase{"over_1_mib", kSmallState + std::string(1024 * 1024 - kSmallState.size() + 1, ' '), std::nullopt,
+                 kTooLarge},
+        FileCase{"nested_512_levels", nested_state(512), WindowState{"a", "t", ""}, ""},
+        FileCase{"nested_513_levels", nested_state(513), std::nullopt, kTooDeep},
+        FileCase{"a_million_open_brackets", std::string(1'000'000, '['), std::nullopt, kTooDeep}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadWindowStateTest, FolderInPlaceOfFileIsNotAvailable) {
@@ -76,6 +99,17 @@ TEST(ReadWindowStateTest, FolderInPlaceOfFileIsNotAvailable) {
     const auto result = read_window_state(dir.path());
     EXPECT_FALSE(result.state);
     EXPECT_EQ(result.error.value_or(""), "Window state file not available: " + dir.path().string());
+}
+
+TEST(ReadWindowStateTest, FifoAndDeviceAreRefusedWithoutWaitingOrReading) {
+    test::TempDir dir;
+    const auto fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(read_window_state(fifo).error.value_or(""), "Window state file is not a regular file: " + fifo.string());
+    const auto endless = dir / "endless.json";
+    std::filesystem::create_symlink("/dev/zero", endless);
+    EXPECT_EQ(read_window_state(endless).error.value_or(""),
+              "Window state file is not a regular file: " + endless.string());
 }
 
 TEST(WindowStateProviderTest, DefaultProviderReadsDataDirOrGivenFile) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -159,6 +161,41 @@ TEST_F(SettingsTest, BadFilesLeaveTheValuesInMemory) {
     EXPECT_EQ(manager.get("start_minimized"), true);
     manager.set("show_dev_info", true); // cannot be written; stays in memory
     EXPECT_EQ(manager.get("show_dev_info"), true);
+}
+
+TEST_F(SettingsTest, FifoInPlaceOfTheFileIsNotWaitedFor) {
+    write_settings(R"({"start_minimized": true})");
+    SettingsManager manager = make();
+    fs::remove(m_path);
+    ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    manager.load(true); // returns at once: nobody will ever write into it
+    EXPECT_FALSE(manager.is_tracking_paused());
+    EXPECT_EQ(manager.get("start_minimized"), true);
+}
+
+TEST_F(SettingsTest, PauseRunningOutNeverReplacesAFileThatDoesNotParse) {
+    write_settings(R"({"paused_until": "2026-03-01T10:00:05+00:00"})");
+    SettingsManager manager = make();
+    EXPECT_TRUE(manager.is_tracking_paused());
+    // The user is half-way through editing the file when the pause runs out.
+    const std::string editing = R"({"paused_until": null, "excluded_applications": ["Sla)";
+    write_settings(editing);
+    m_now = at(10, 0, 5);
+    EXPECT_FALSE(manager.is_tracking_paused());
+    EXPECT_EQ(manager.get_pause_remaining_seconds(), std::nullopt);
+    EXPECT_EQ(read_file(m_path), editing);
+
+    // Readable again, and still holding the pause that ran out: now it is cleared in the file.
+    write_settings(R"({"paused_until": "2026-03-01T10:00:05+00:00", "show_dev_info": true})");
+    EXPECT_FALSE(manager.is_tracking_paused());
+    EXPECT_EQ(SettingsValue::parse(read_file(m_path))["paused_until"], nullptr);
+    EXPECT_EQ(SettingsValue::parse(read_file(m_path))["show_dev_info"], true);
+
+    // A change the user makes is written even over a file that does not parse.
+    write_settings(editing);
+    EXPECT_FALSE(manager.is_tracking_paused());
+    manager.pause_tracking();
+    EXPECT_EQ(SettingsValue::parse(read_file(m_path))["paused_until"], "indefinite");
 }
 
 TEST_F(SettingsTest, ReadsAgainOnlyWhenTheModificationTimeChanged) {
