@@ -29,6 +29,10 @@ bool SessionTracker::samples_missed(const DateTime& last_heartbeat, const DateTi
     return static_cast<double>(duration_seconds(last_heartbeat, at)) > late;
 }
 
+DateTime SessionTracker::last_seen() const {
+    return m_last_seen.value_or(m_active->last_heartbeat_at);
+}
+
 DateTime SessionTracker::event_time(const WindowState& state, const DateTime& now) const {
     DateTime at = parse_timestamp(state.timestamp).value_or(now);
     // A stamp ahead of our clock would pin every later sample of the session in the future
@@ -36,9 +40,9 @@ DateTime SessionTracker::event_time(const WindowState& state, const DateTime& no
     if (at > now) {
         at = now;
     }
-    if (m_active && at < m_active->last_heartbeat_at) {
+    if (m_active && at < last_seen()) {
         log_warning("Received out-of-order window timestamp; using current clock for safety");
-        at = std::max(now, m_active->last_heartbeat_at);
+        at = std::max(now, last_seen());
     }
     return at;
 }
@@ -53,7 +57,7 @@ void SessionTracker::process_window_state(const WindowState& state) {
     }
     // A fresh sample long after the last heartbeat (a suspend, a clock stepped forward):
     // the session ended where its last sample was, as the idle tick would have ended it.
-    if (m_active && samples_missed(m_active->last_heartbeat_at, at)) {
+    if (m_active && samples_missed(last_seen(), at)) {
         end_idle_session();
     }
     SettingsManager& settings = settings_of(m_settings);
@@ -84,19 +88,52 @@ void SessionTracker::process_window_state(const WindowState& state) {
         return;
     }
     if (m_active->app_name == app_name && m_active->window_title == window_title) {
-        if (m_store.record_heartbeat(m_active->session_id, to_storage_timestamp(at))) {
-            m_active->last_heartbeat_at = at;
+        if (!m_unwritten_end) {
+            record_heartbeat(app_name, window_title, at);
             return;
         }
-        // The row is gone (the dashboard reset the data): go on tracking in a new row.
-        log_warning("Active session row no longer exists; starting a new session");
-        m_active.reset();
+        // It ended earlier, when its end could not be written; this is a new session.
+        end_session(at);
+        log_info("tracker resumed");
         start_session(app_name, window_title, at);
         return;
     }
     log_info("active app changed");
-    end_session(at);
+    switch_session(app_name, window_title, at);
+}
+
+void SessionTracker::record_heartbeat(const std::string& app_name, const std::string& window_title,
+                                      const DateTime& at) {
+    m_last_seen = at; // seen, even should the write fail
+    if (m_store.record_heartbeat(m_active->session_id, to_storage_timestamp(at))) {
+        m_active->last_heartbeat_at = at;
+        return;
+    }
+    // The row is gone (the dashboard reset the data): go on tracking in a new row.
+    log_warning("Active session row no longer exists; starting a new session");
+    m_active.reset();
+    m_last_seen.reset();
     start_session(app_name, window_title, at);
+}
+
+void SessionTracker::switch_session(const std::string& app_name, const std::string& window_title, const DateTime& at) {
+    const std::pair<std::string, std::string> window{app_name, window_title};
+    // A switch to this window that failed earlier happened then, not now.
+    const bool retried = m_unwritten_end && m_unwritten_end->next == window;
+    const DateTime switch_at = retried ? m_unwritten_end->at : at;
+    const bool first_attempt = !m_unwritten_end;
+    try {
+        end_session(switch_at);
+    } catch (...) {
+        if (first_attempt && m_unwritten_end) {
+            m_unwritten_end->next = window;
+        }
+        throw;
+    }
+    start_session(app_name, window_title, switch_at);
+    if (switch_at < at) {
+        record_heartbeat(app_name, window_title, at);
+    }
 }
 
 void SessionTracker::process_idle_tick() {
@@ -104,11 +141,11 @@ void SessionTracker::process_idle_tick() {
     if (settings_of(m_settings).is_tracking_paused()) {
         if (m_active) {
             log_info("Tracking is paused; ending active session immediately");
-            end_session(m_active->last_heartbeat_at);
+            end_session(last_seen());
         }
         return;
     }
-    if (m_active && older_than_timeout(m_active->last_heartbeat_at, now)) {
+    if (m_active && older_than_timeout(last_seen(), now)) {
         end_idle_session();
     }
 }
@@ -117,7 +154,7 @@ void SessionTracker::close_active_session() {
     if (!m_active) {
         return;
     }
-    const DateTime last = m_active->last_heartbeat_at;
+    const DateTime last = last_seen();
     DateTime end = std::max(m_clock(), last);
     if (older_than_timeout(last, end)) {
         end = last;
@@ -126,13 +163,14 @@ void SessionTracker::close_active_session() {
 }
 
 void SessionTracker::end_idle_session() {
-    end_session(m_active->last_heartbeat_at);
+    end_session(last_seen());
     log_info("tracker idle");
 }
 
 void SessionTracker::start_session(const std::string& app_name, const std::string& window_title, const DateTime& at) {
     const std::int64_t id = m_store.start_session(app_name, window_title, to_storage_timestamp(at));
     m_active = ActiveSession{id, app_name, window_title, at, at};
+    m_last_seen = at;
     log_info("session started");
     log_info("Session started: " + app_name);
     log_info("Database updated");
@@ -142,13 +180,23 @@ void SessionTracker::end_session(const DateTime& at) {
     if (!m_active) {
         return;
     }
-    const std::int64_t duration = duration_seconds(m_active->start_at, at);
-    // A row deleted meanwhile changes nothing here; the next start writes a new one.
-    m_store.end_session(m_active->session_id, to_storage_timestamp(at), duration);
+    const DateTime end = m_unwritten_end ? std::min(m_unwritten_end->at, at) : at;
+    const std::int64_t duration = duration_seconds(m_active->start_at, end);
+    try {
+        // A row deleted meanwhile changes nothing here; the next start writes a new one.
+        m_store.end_session(m_active->session_id, to_storage_timestamp(end), duration);
+    } catch (...) {
+        if (!m_unwritten_end) {
+            m_unwritten_end = UnwrittenEnd{end, std::nullopt};
+        }
+        throw;
+    }
     log_info("session ended");
     log_info("Session ended: " + m_active->app_name + " (" + std::to_string(duration) + "s)");
     log_info("Database updated");
     m_active.reset();
+    m_last_seen.reset();
+    m_unwritten_end.reset();
 }
 
 } // namespace lumivane

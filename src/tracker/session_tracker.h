@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "database/session_store.h"
 #include "models/session.h"
@@ -34,10 +35,22 @@ public:
     double timeout_seconds() const { return m_timeout_seconds; }
 
 private:
+    // An end that could not be written. Any later end of the session takes its time, and a
+    // switch that failed starts its new session there once the store works again.
+    struct UnwrittenEnd {
+        DateTime at;
+        std::optional<std::pair<std::string, std::string>> next; // the window a failed switch went to
+    };
+
+    // The latest sample counted for the open session, written or not: the gap and idle
+    // rules measure from it, so a spell of failing writes is not taken for time away.
+    DateTime last_seen() const;
     DateTime event_time(const WindowState& state, const DateTime& now) const;
     bool older_than_timeout(const DateTime& from, const DateTime& to) const;
     bool samples_missed(const DateTime& last_heartbeat, const DateTime& at) const;
     void start_session(const std::string& app_name, const std::string& window_title, const DateTime& at);
+    void record_heartbeat(const std::string& app_name, const std::string& window_title, const DateTime& at);
+    void switch_session(const std::string& app_name, const std::string& window_title, const DateTime& at);
     void end_session(const DateTime& at);
     void end_idle_session();
 
@@ -47,6 +60,8 @@ private:
     Clock m_clock;
     double m_sample_interval = 0.0;
     std::optional<ActiveSession> m_active;
+    std::optional<DateTime> m_last_seen;
+    std::optional<UnwrittenEnd> m_unwritten_end;
 };
 
 } // namespace lumivane

@@ -433,15 +433,27 @@ TEST_F(TrackerFailureTest, FailedStartLeavesNothingOpenAndNextSampleRetries) {
     EXPECT_EQ(f.rows(), (std::vector<StoredRow>{open_row("code", "t", 3, 3)}));
 }
 
-TEST_F(TrackerFailureTest, FailedEndKeepsSessionOpenAndStartsNothing) {
+TEST_F(TrackerFailureTest, FailedSwitchHappensWhenItWasSeenOnceTheStoreWorks) {
     f.sample(0, "code", "t", 0);
     f.store().fail_end = true;
     EXPECT_THROW(f.sample(3, "firefox", "t", 3), std::runtime_error);
     ASSERT_TRUE(f.tracker().active_session());
     EXPECT_EQ(f.tracker().active_session()->app_name, "code");
+    EXPECT_THROW(f.sample(6, "firefox", "t", 6), std::runtime_error);
     f.store().fail_end = false;
-    f.sample(6, "firefox", "t", 6);
-    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 6), open_row("firefox", "t", 6, 6)}));
+    f.sample(9, "firefox", "t", 9);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 3), open_row("firefox", "t", 3, 9)}));
+}
+
+TEST_F(TrackerFailureTest, FailedEndOfAPauseKeepsItsTime) {
+    f.sample(0, "code", "t", 0);
+    f.store().fail_end = true;
+    f.settings().pause_tracking();
+    EXPECT_THROW(f.sample(3, "code", "t", 3), std::runtime_error);
+    f.settings().resume_tracking();
+    f.store().fail_end = false;
+    f.sample(9, "code", "t", 9);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 3), open_row("code", "t", 9, 9)}));
 }
 
 TEST_F(TrackerFailureTest, FailedHeartbeatKeepsLastHeartbeat) {
@@ -449,6 +461,27 @@ TEST_F(TrackerFailureTest, FailedHeartbeatKeepsLastHeartbeat) {
     f.store().fail_heartbeat = true;
     EXPECT_THROW(f.sample(3, "code", "t", 3), std::runtime_error);
     EXPECT_EQ(f.tracker().active_session()->last_heartbeat_at, at_seconds(0));
+}
+
+// Writes that fail for longer than the time-out (a locked database, a full disk) are no gap
+// between samples: the session covers the time once a write succeeds again.
+TEST_F(TrackerFailureTest, HeartbeatsFailingLongerThanTheTimeoutLeaveNoGap) {
+    f.sample(0, "code", "t", 0);
+    f.store().fail_heartbeat = true;
+    for (double t : {3.0, 6.0, 9.0, 12.0, 15.0}) {
+        EXPECT_THROW(f.sample(t, "code", "t", t), std::runtime_error);
+    }
+    f.store().fail_heartbeat = false;
+    f.sample(18, "code", "t", 18);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{open_row("code", "t", 0, 18)}));
+
+    // Samples that then stop end the session at the last one seen, written or not.
+    f.store().fail_heartbeat = true;
+    EXPECT_THROW(f.sample(21, "code", "t", 21), std::runtime_error);
+    f.tick(27);
+    EXPECT_TRUE(f.tracker().active_session());
+    f.tick(32);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 21)}));
 }
 
 TEST_F(TrackerFailureTest, DeletedRowStartsNewSessionAtTheSample) {
