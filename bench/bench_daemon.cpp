@@ -126,6 +126,7 @@ struct Rig {
     Clock clock() const {
         return [n = now] { return *n; };
     }
+    // What the service loop does per sample, without its wait.
     void sample() {
         const auto result = provider.get_window_state();
         if (result.state) {
@@ -133,6 +134,8 @@ struct Rig {
         } else {
             tracker.process_idle_tick();
         }
+        store.look_after_files(*now);
+        store.checkpoint_if_due(*now);
         *now = now->plus_seconds(kInterval);
     }
 
@@ -170,7 +173,8 @@ int run_cpu() {
     }
     fs::remove_all(dir);
     std::fprintf(stderr, "samples per run:                      %d (unchanged window: one heartbeat each)\n", kSamples);
-    std::fprintf(stderr, "CPU per sample, no exclusions:        %.1f us (back to back, no time asleep)\n", per_sample[0]);
+    std::fprintf(stderr, "CPU per sample, no exclusions:        %.1f us (back to back, no time asleep)\n",
+                 per_sample[0]);
     std::fprintf(stderr, "CPU per sample, 20 exclusion entries: %.1f us\n", per_sample[1]);
     std::fprintf(stderr, "peak resident memory:                 %.2f MiB\n",
                  static_cast<double>(peak_rss_kib()) / 1024);
@@ -263,10 +267,10 @@ int wait_exit(pid_t pid) {
 }
 
 struct ProcessFigures {
-    double cpu_ns = 0;       // time on a CPU
-    long long switches = 0;  // times it was put to sleep and woken, or preempted
-    long peak_kib = 0;       // VmHWM
-    long resident_kib = 0;   // VmRSS
+    double cpu_ns = 0;      // time on a CPU
+    long long switches = 0; // times it was put to sleep and woken, or preempted
+    long peak_kib = 0;      // VmHWM
+    long resident_kib = 0;  // VmRSS
 };
 
 ProcessFigures read_process(pid_t pid) {
@@ -312,7 +316,9 @@ bool wait_for_text(const fs::path& path, const std::string& text, double limit) 
 // The floor: a bare tracker that does the daemon's reads and writes per sample (read the
 // window-state file, look at the settings file, write the heartbeat) and sleeps once.
 std::atomic<bool> g_floor_stop{false};
-extern "C" void floor_stop(int) { g_floor_stop = true; }
+extern "C" void floor_stop(int) {
+    g_floor_stop = true;
+}
 
 int run_floor(const fs::path& data) {
     struct sigaction action {};
@@ -322,8 +328,9 @@ int run_floor(const fs::path& data) {
     sqlite3_open((data / "lumivane.db").c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     sqlite3_exec(db, std::string(schema::kCreateTable).c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "INSERT INTO app_sessions (app_name, window_title, start_time, last_heartbeat_time) "
-                     "VALUES ('firefox', 'x', '2024-05-01T09:00:00Z', '2024-05-01T09:00:00Z')",
+    sqlite3_exec(db,
+                 "INSERT INTO app_sessions (app_name, window_title, start_time, last_heartbeat_time) "
+                 "VALUES ('firefox', 'x', '2024-05-01T09:00:00Z', '2024-05-01T09:00:00Z')",
                  nullptr, nullptr, nullptr);
     const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
     sqlite3_stmt* heartbeat = nullptr;
@@ -374,8 +381,8 @@ int run_process(double seconds) {
     const fs::path daemon_log = dir / "daemon.log";
     const fs::path floor_log = dir / "floor.log";
     const pid_t daemon = spawn({daemon_program().string()}, dir / "daemon", daemon_log);
-    const pid_t floor = spawn({executable_path().string(), "floor", (dir / "floor" / "lumivane").string()},
-                              dir / "floor", floor_log);
+    const pid_t floor =
+        spawn({executable_path().string(), "floor", (dir / "floor" / "lumivane").string()}, dir / "floor", floor_log);
     if (!wait_for_text(daemon_log, "Session started", 10) || !wait_for_text(floor_log, "floor tracking", 10)) {
         std::fprintf(stderr, "the daemon or the floor did not start\n");
         return 1;
@@ -390,8 +397,7 @@ int run_process(double seconds) {
     const auto stop_sent = std::chrono::steady_clock::now();
     kill(daemon, SIGINT);
     const int daemon_code = wait_exit(daemon);
-    const double stop_latency =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - stop_sent).count();
+    const double stop_latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop_sent).count();
     kill(floor, SIGINT);
     wait_exit(floor);
     fs::remove_all(dir);
@@ -403,8 +409,10 @@ int run_process(double seconds) {
     std::fprintf(stderr, "daemon CPU per sample:        %.0f us (with the time asleep)\n", daemon_cpu);
     std::fprintf(stderr, "floor CPU per sample:         %.0f us\n", floor_cpu);
     std::fprintf(stderr, "ratio to the floor:           %.2f\n", daemon_cpu / floor_cpu);
-    std::fprintf(stderr, "daemon wake-ups per sample:   %.1f\n", static_cast<double>(d1.switches - d0.switches) / samples);
-    std::fprintf(stderr, "floor wake-ups per sample:    %.1f\n", static_cast<double>(f1.switches - f0.switches) / samples);
+    std::fprintf(stderr, "daemon wake-ups per sample:   %.1f\n",
+                 static_cast<double>(d1.switches - d0.switches) / samples);
+    std::fprintf(stderr, "floor wake-ups per sample:    %.1f\n",
+                 static_cast<double>(f1.switches - f0.switches) / samples);
     std::fprintf(stderr, "daemon peak resident memory:  %.2f MiB (now %.2f MiB)\n", d1.peak_kib / 1024.0,
                  d1.resident_kib / 1024.0);
     std::fprintf(stderr, "daemon stop after SIGINT:     %.3f s, exit code %d\n", stop_latency, daemon_code);
@@ -427,8 +435,8 @@ void measure_start(const fs::path& data_home, const char* label) {
     const ProcessFigures f = read_process(daemon);
     kill(daemon, SIGINT);
     const int code = wait_exit(daemon);
-    std::fprintf(stderr, "%-26s peak %.2f MiB, first sample after %.2f s, exit code %d\n", label,
-                 f.peak_kib / 1024.0, seconds, code);
+    std::fprintf(stderr, "%-26s peak %.2f MiB, first sample after %.2f s, exit code %d\n", label, f.peak_kib / 1024.0,
+                 seconds, code);
 }
 
 int run_start(std::int64_t rows) {
@@ -479,7 +487,7 @@ int main(int argc, char** argv) {
         }
         return run_disk(titles, journal);
     }
-    std::fprintf(stderr,
-                 "usage: bench_daemon [cpu | disk [steady|titles] [wal|rollback] | process [seconds] | start [rows]]\n");
+    std::fprintf(
+        stderr, "usage: bench_daemon [cpu | disk [steady|titles] [wal|rollback] | process [seconds] | start [rows]]\n");
     return 2;
 }

@@ -185,6 +185,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 int cli_main(int argc, char** argv) {
+    // Before anything else, so a stop at any moment from here on ends the daemon as specified
+    // (exit 0 once the loop has closed what it opened) and never by the signal's default action.
+    static std::atomic<bool> stop_flag{false};
+    install_stop_signal_handlers(stop_flag);
+
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
@@ -208,8 +213,6 @@ int cli_main(int argc, char** argv) {
     const auto state_path = options.state_file ? expand_user(*options.state_file) : default_state_path();
     const auto database_path = options.database ? expand_user(*options.database) : default_database_path();
 
-    static std::atomic<bool> stop_flag{false};
-    install_stop_signal_handlers(stop_flag);
     const auto provider = get_default_provider(state_path);
     try {
         run_tracking_service(options.interval, state_path, database_path, &stop_flag, options.timeout, provider.get());

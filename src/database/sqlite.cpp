@@ -1,6 +1,8 @@
 #include "database/sqlite.h"
 
 #include <array>
+#include <cerrno>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,8 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr std::array<std::string_view, 7> kColumns = {
     "id", "app_name", "window_title", "start_time", "end_time", "duration_seconds", "last_heartbeat_time"};
 
+constexpr double kCheckpointSeconds = 60.0;
+
 std::filesystem::path prepare_folder(const std::filesystem::path& database_path) {
     // SQLite takes an empty name for a private temporary file that is deleted on close.
     if (database_path.empty()) {
@@ -26,9 +30,49 @@ std::filesystem::path prepare_folder(const std::filesystem::path& database_path)
     }
     const std::filesystem::path path = expand_user(database_path);
     if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path()); // errors reach the caller
+        try {
+            std::filesystem::create_directories(path.parent_path());
+        } catch (const std::filesystem::filesystem_error& e) {
+            throw std::runtime_error("Cannot create the folder " + path.parent_path().string() +
+                                     " for the database: " + e.code().message());
+        }
     }
     return path;
+}
+
+// Why a missing file cannot be created (a read-only file system, no rights), found by trying;
+// none when it can (the file made by trying is removed again).
+std::optional<std::string> creation_failure(const std::filesystem::path& path) {
+    errno = 0;
+    std::ofstream probe(path, std::ios::binary | std::ios::app);
+    if (!probe) {
+        return errno != 0 ? std::optional(std::generic_category().message(errno)) : std::nullopt;
+    }
+    probe.close();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return std::nullopt;
+}
+
+// "<database>.recovered-<UTC time>", numbered when that exists already.
+std::filesystem::path recovery_copy_path(const std::filesystem::path& database, const DateTime& now) {
+    std::string stamp;
+    for (char c : to_storage_timestamp(now.to_utc())) {
+        if (c == '.') {
+            stamp += 'Z';
+            break;
+        }
+        if (c != '-' && c != ':') {
+            stamp += c;
+        }
+    }
+    std::filesystem::path copy = database;
+    copy += ".recovered-" + stamp;
+    for (int n = 2; std::filesystem::exists(copy); ++n) {
+        copy = database;
+        copy += ".recovered-" + stamp + "-" + std::to_string(n);
+    }
+    return copy;
 }
 
 void copy_database(sqlite::Connection& source, const std::filesystem::path& target) {
@@ -40,8 +84,8 @@ void copy_database(sqlite::Connection& source, const std::filesystem::path& targ
 } // namespace
 
 SQLiteSessionStore::SQLiteSessionStore(const std::filesystem::path& database_path, Journal journal)
-    : m_path(prepare_folder(database_path)), m_journal(journal), m_db(m_path) {
-    m_db.busy_timeout(kBusyTimeoutMs);
+    : m_path(prepare_folder(database_path)), m_journal(journal) {
+    open_connection();
 }
 
 SQLiteSessionStore::~SQLiteSessionStore() {
@@ -50,6 +94,37 @@ SQLiteSessionStore::~SQLiteSessionStore() {
 
 std::filesystem::path SQLiteSessionStore::backup_path() const {
     return m_path.parent_path() / schema::kBackupFolder / schema::kBackupFile;
+}
+
+std::filesystem::path SQLiteSessionStore::wal_path() const {
+    std::filesystem::path wal = m_path;
+    wal += "-wal";
+    return wal;
+}
+
+void SQLiteSessionStore::open_connection() {
+    try {
+        m_db = sqlite::Connection(m_path);
+    } catch (const sqlite::Error& e) {
+        throw open_failure(e);
+    }
+    m_db.busy_timeout(kBusyTimeoutMs);
+}
+
+sqlite::Error SQLiteSessionStore::open_failure(const sqlite::Error& error) const {
+    std::string reason = error.system_reason();
+    if (!reason.empty() && !std::filesystem::exists(m_path)) {
+        // SQLite tries a file it cannot create once more read-only, and keeps the reason of
+        // that second attempt (the file is missing); the first one is the one that matters.
+        if (auto why = creation_failure(m_path)) {
+            reason = *why;
+        }
+    }
+    std::string text = "Cannot open the database " + m_path.string() + ": " + error.what();
+    if (!reason.empty()) {
+        text += " (" + reason + ")";
+    }
+    return sqlite::Error(error.code(), text);
 }
 
 void SQLiteSessionStore::require_open() const {
@@ -67,21 +142,29 @@ sqlite::Statement& SQLiteSessionStore::prepared(sqlite::Statement& statement, st
     return statement;
 }
 
-void SQLiteSessionStore::initialize() {
+void SQLiteSessionStore::initialize(Backup backup) {
     require_open();
-    if (m_journal == Journal::WriteAheadLog) {
-        // Each commit then appends to the log without a sync; a crash of the process still
-        // loses nothing committed, and readers on other connections work unchanged.
-        m_db.exec("PRAGMA journal_mode=WAL");
-        m_db.exec("PRAGMA synchronous=NORMAL");
+    try {
+        if (m_journal == Journal::WriteAheadLog) {
+            // Each commit then appends to the log without a sync; a crash of the process still
+            // loses nothing committed, and readers on other connections work unchanged.
+            m_db.exec("PRAGMA journal_mode=WAL");
+            m_db.exec("PRAGMA synchronous=NORMAL");
+        }
+        m_db.exec(schema::kCreateTable);
+        migrate();
+        create_single_open_index();
+        m_db.exec(schema::kCreateTimesIndex);
+        m_db.exec(schema::kCreateAppNameIndex);
+    } catch (const sqlite::Error& e) {
+        throw open_failure(e);
     }
-    m_db.exec(schema::kCreateTable);
-    migrate();
-    create_single_open_index();
-    m_db.exec(schema::kCreateTimesIndex);
-    m_db.exec(schema::kCreateAppNameIndex);
+    // The log as this connection opened it; it stays the same file until the connection closes.
+    m_wal_identity = m_journal == Journal::WriteAheadLog ? file_identity(wal_path()) : std::nullopt;
 
-    refresh_backup();
+    if (backup == Backup::Refresh) {
+        refresh_backup();
+    }
 }
 
 void SQLiteSessionStore::migrate() {
@@ -159,6 +242,7 @@ std::int64_t SQLiteSessionStore::start_session(std::string_view app_name, std::s
     }
     prepared(m_insert, schema::kInsertOpen);
     m_insert.bind_all(app_name, window_title, start_time, start_time);
+    m_written = true;
     try {
         m_insert.run();
     } catch (const sqlite::Error& e) {
@@ -176,6 +260,7 @@ bool SQLiteSessionStore::record_heartbeat(std::int64_t session_id, std::string_v
     require_open();
     prepared(m_heartbeat, schema::kUpdateHeartbeat);
     m_heartbeat.bind_all(heartbeat_time, session_id);
+    m_written = true;
     m_heartbeat.run();
     return m_db.changes() > 0;
 }
@@ -184,6 +269,7 @@ bool SQLiteSessionStore::end_session(std::int64_t session_id, std::string_view e
     require_open();
     prepared(m_end, schema::kUpdateEnd);
     m_end.bind_all(end_time, duration, end_time, session_id);
+    m_written = true;
     m_end.run();
     return m_db.changes() > 0;
 }
@@ -225,6 +311,115 @@ bool SQLiteSessionStore::active_session_exists() {
     require_open();
     auto any = m_db.prepare(schema::kAnyOpen);
     return any.step();
+}
+
+SQLiteSessionStore::FileCheck SQLiteSessionStore::look_after_files(const DateTime& now) {
+    require_open();
+    if (m_db.file_has_moved()) {
+        return replace_database(now);
+    }
+    if (m_journal == Journal::WriteAheadLog && m_wal_identity && file_identity(wal_path()) != m_wal_identity) {
+        return restore_log();
+    }
+    return {};
+}
+
+SQLiteSessionStore::FileCheck SQLiteSessionStore::replace_database(const DateTime& now) {
+    FileCheck check;
+    check.recovery_copy = recovery_copy_path(m_path, now);
+    if (!m_fault_logged) {
+        m_fault_logged = true;
+        log_error("Database file " + m_path.string() +
+                  " was moved, replaced or deleted while in use; saving the sessions this daemon holds to " +
+                  check.recovery_copy.string());
+    }
+    try {
+        save_copy(check.recovery_copy, now);
+    } catch (const std::exception& e) {
+        // The connection keeps everything meanwhile; the next look tries again.
+        std::error_code ignored;
+        std::filesystem::remove(check.recovery_copy, ignored);
+        if (m_save_failure != e.what()) {
+            m_save_failure = e.what();
+            log_error("Could not save the sessions to " + check.recovery_copy.string() + ": " + m_save_failure +
+                      "; trying again at the next sample");
+        }
+        return {};
+    }
+    m_save_failure.clear();
+    m_fault_logged = false;
+    log_info("Saved the sessions to " + check.recovery_copy.string());
+
+    close();
+    // The log and index beside the path belong to the file that was there: left in place,
+    // SQLite would lay them over whatever is there now. What they held is in the copy.
+    if (m_wal_identity && file_identity(wal_path()) == m_wal_identity) {
+        std::error_code ignored;
+        std::filesystem::remove(wal_path(), ignored);
+        std::filesystem::path shm = m_path;
+        shm += "-shm";
+        std::filesystem::remove(shm, ignored);
+    }
+    open_connection();
+    try {
+        initialize(Backup::Keep); // the rolling backup still holds the data it was taken from
+    } catch (const sqlite::Error& e) {
+        close(); // nothing is written into whatever stands there
+        throw sqlite::Error(e.code(), std::string(e.what()) + "; the sessions recorded until now are in " +
+                                          check.recovery_copy.string());
+    }
+    log_info("Database reopened at " + m_path.string());
+    check.outcome = FileCheck::Outcome::DatabaseReplaced;
+    check.recovered = recover_open_sessions(now);
+    return check;
+}
+
+SQLiteSessionStore::FileCheck SQLiteSessionStore::restore_log() {
+    if (!m_fault_logged) {
+        m_fault_logged = true;
+        log_error("Write-ahead log " + wal_path().string() +
+                  " was deleted or replaced while in use; writing the sessions it held into " + m_path.string());
+    }
+    // This connection still has the deleted log open: copy all of it into the database file.
+    // While a reader holds part of it back, the next look tries again.
+    if (!m_db.checkpoint(true)) {
+        return {};
+    }
+    m_fault_logged = false;
+    close();
+    open_connection();
+    initialize(Backup::Keep);
+    log_info("Database reopened at " + m_path.string());
+    FileCheck check;
+    check.outcome = FileCheck::Outcome::LogRestored;
+    return check;
+}
+
+void SQLiteSessionStore::save_copy(const std::filesystem::path& copy, const DateTime& now) {
+    std::filesystem::create_directories(copy.parent_path());
+    copy_database(m_db, copy);
+    // Closed as the next start would close them, so the copy is complete as it stands.
+    SQLiteSessionStore saved(copy);
+    saved.initialize(Backup::Keep);
+    saved.recover_open_sessions(now);
+    saved.close();
+}
+
+void SQLiteSessionStore::checkpoint_if_due(const DateTime& now) {
+    if (m_journal != Journal::WriteAheadLog || !m_db) {
+        return;
+    }
+    if (!m_last_checkpoint || now < *m_last_checkpoint) {
+        m_last_checkpoint = now;
+        return;
+    }
+    if (!m_written || seconds_between(*m_last_checkpoint, now) < kCheckpointSeconds) {
+        return;
+    }
+    if (m_db.checkpoint()) {
+        m_written = false;
+        m_last_checkpoint = now;
+    }
 }
 
 void SQLiteSessionStore::close() {

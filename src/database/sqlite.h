@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "database/session_store.h"
 #include "database/sqlite_db.h"
+#include "utils/file_identity.h"
 #include "utils/time.h"
 
 namespace lumivane {
@@ -54,8 +57,28 @@ public:
     // disk; Rollback keeps SQLite's default journal (only for comparing the two).
     enum class Journal { WriteAheadLog, Rollback };
 
+    // Whether initialize() refreshes the rolling backup.
+    enum class Backup { Refresh, Keep };
+
+    // What look_after_files() found and did.
+    struct FileCheck {
+        enum class Outcome {
+            Unchanged,
+            // The write-ahead log had been deleted or replaced: what it held went into the
+            // database file, which was then opened again. The open row is still there.
+            LogRestored,
+            // The database file had been moved, replaced or deleted: what this connection held
+            // is in `recovery_copy`, and the database now at the path (a new one when none was
+            // there) is open. A session open in memory has no row in it.
+            DatabaseReplaced,
+        };
+        Outcome outcome = Outcome::Unchanged;
+        std::filesystem::path recovery_copy;
+        int recovered = 0; // rows left open in the database now at the path, closed
+    };
+
     // Creates the file's folder and opens the connection (busy time-out 5 seconds). An empty
-    // path throws std::invalid_argument.
+    // path throws std::invalid_argument; every other failure names the file and the reason.
     explicit SQLiteSessionStore(const std::filesystem::path& database_path, Journal journal = Journal::WriteAheadLog);
     ~SQLiteSessionStore() override;
     SQLiteSessionStore(const SQLiteSessionStore&) = delete;
@@ -65,8 +88,9 @@ public:
     std::filesystem::path backup_path() const;
 
     // Schema, migration, indexes and the rolling backup. A file that is not an SQLite
-    // database fails here with SQLite's own message, before anything is written.
-    void initialize();
+    // database fails here with SQLite's own message (behind the file's name), before
+    // anything is written.
+    void initialize(Backup backup = Backup::Refresh);
 
     std::int64_t start_session(std::string_view app_name, std::string_view window_title,
                                std::string_view start_time) override;
@@ -78,9 +102,25 @@ public:
     int recover_open_sessions(const DateTime& closed_at);
     bool active_session_exists();
 
+    // Whether the database file and its write-ahead log are still the ones this connection
+    // writes to; mends what it finds (see FileCheck), logging what happened. Throws when the
+    // file now at the path is no database, after saving what this connection held.
+    FileCheck look_after_files(const DateTime& now);
+
+    // Copies the write-ahead log into the database file when rows were written and the last
+    // copy is a minute old, so a log deleted behind the daemon's back costs at most that minute.
+    void checkpoint_if_due(const DateTime& now);
+
     void close();
 
 private:
+    void open_connection();
+    sqlite::Error open_failure(const sqlite::Error& error) const;
+    std::filesystem::path wal_path() const;
+    // Saves what the connection holds (the log included) to `copy`, with its open rows closed.
+    void save_copy(const std::filesystem::path& copy, const DateTime& now);
+    FileCheck replace_database(const DateTime& now);
+    FileCheck restore_log();
     void migrate();
     void create_single_open_index();
     void refresh_backup();
@@ -97,6 +137,11 @@ private:
     // An older version could leave several open rows, on which the unique index cannot be
     // built; it is built as soon as recovery has closed them.
     bool m_single_open_index_pending = false;
+    std::optional<FileIdentity> m_wal_identity; // the log as opened
+    std::optional<DateTime> m_last_checkpoint;
+    bool m_written = false;      // rows written since the last checkpoint
+    bool m_fault_logged = false; // a moved file or log is being mended and was reported
+    std::string m_save_failure;  // why the last recovery copy failed, logged once
 };
 
 } // namespace lumivane

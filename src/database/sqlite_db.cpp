@@ -2,14 +2,30 @@
 
 #include <sqlite3.h>
 
+#include <system_error>
 #include <utility>
 
 namespace lumivane::sqlite {
 namespace {
 
+// The failures the operating system has the better words for.
+bool is_file_system_error(int code) {
+    switch (code & 0xFF) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 [[noreturn]] void throw_error(sqlite3* db, int rc) {
     const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw Error(rc & 0xFF, message != nullptr ? message : sqlite3_errstr(rc));
+    const int system_errno = db != nullptr && is_file_system_error(rc) ? sqlite3_system_errno(db) : 0;
+    throw Error(rc & 0xFF, message != nullptr ? message : sqlite3_errstr(rc), system_errno);
 }
 
 } // namespace
@@ -17,6 +33,12 @@ namespace {
 bool Error::is_busy() const { return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED; }
 bool Error::is_constraint() const { return m_code == SQLITE_CONSTRAINT; }
 bool Error::is_not_a_database() const { return m_code == SQLITE_NOTADB; }
+
+std::string Error::system_reason() const {
+    // SQLite keeps errno on POSIX and GetLastError() on Windows: the system's own category
+    // has the words for either.
+    return m_system_errno != 0 ? std::error_code(m_system_errno, std::system_category()).message() : std::string();
+}
 
 // --- Statement --------------------------------------------------------------
 
@@ -141,7 +163,8 @@ Connection::Connection(const std::filesystem::path& path, Mode mode, Threading t
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.string().c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        Error error(rc & 0xFF, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        Error error(rc & 0xFF, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc),
+                    db != nullptr && is_file_system_error(rc) ? sqlite3_system_errno(db) : 0);
         sqlite3_close(db);
         throw error;
     }
@@ -182,6 +205,26 @@ Statement Connection::prepare(std::string_view sql) {
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(m_db); }
 int Connection::changes() const { return sqlite3_changes(m_db); }
+
+bool Connection::file_has_moved() const {
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) {
+        return false;
+    }
+    return moved != 0;
+}
+
+bool Connection::checkpoint(bool truncate) {
+    const int mode = truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, "main", mode, nullptr, nullptr);
+    if (rc == SQLITE_BUSY) {
+        return false;
+    }
+    if (rc != SQLITE_OK) {
+        throw_error(m_db, rc);
+    }
+    return true;
+}
 
 void Connection::close() {
     if (m_db != nullptr) {

@@ -18,14 +18,19 @@ namespace lumivane::sqlite {
 // An SQLite failure; what() is SQLite's own message.
 class Error : public std::runtime_error {
 public:
-    Error(int code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+    Error(int code, const std::string& message, int system_errno = 0)
+        : std::runtime_error(message), m_code(code), m_system_errno(system_errno) {}
     int code() const { return m_code; }      // primary result code (SQLITE_BUSY, SQLITE_CONSTRAINT, ...)
     bool is_busy() const;
     bool is_constraint() const;
     bool is_not_a_database() const; // the file holds something else
+    // The operating system's words for the failure behind an I/O error ("Read-only file
+    // system"); empty when SQLite's message is the whole story.
+    std::string system_reason() const;
 
 private:
     int m_code;
+    int m_system_errno;
 };
 
 class Statement {
@@ -108,6 +113,11 @@ public:
 
     std::int64_t last_insert_rowid() const;
     int changes() const;
+    // Whether the main database file was moved, replaced or deleted since it was opened.
+    bool file_has_moved() const;
+    // Copies the write-ahead log into the database file, as far as readers allow; with
+    // `truncate`, waits for them and empties the log. False when another checkpoint runs.
+    bool checkpoint(bool truncate = false);
     void close();
 
 private:

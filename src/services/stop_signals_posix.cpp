@@ -24,14 +24,21 @@ void install_stop_signal_handlers(std::atomic<bool>& flag) {
     action.sa_handler = set_stop_flag;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    sigset_t handled;
+    sigemptyset(&handled);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGTERM);
     // A hang-up ignored when we were started (nohup) stays ignored, so the daemon outlives
     // the terminal it was started from.
     struct sigaction inherited {};
     if (sigaction(SIGHUP, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN) {
         sigaction(SIGHUP, &action, nullptr);
+        sigaddset(&handled, SIGHUP);
     }
+    // A stop blocked by whoever started us (and one already waiting) reaches the handler now.
+    sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
 } // namespace lumivane

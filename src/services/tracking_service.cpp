@@ -57,6 +57,41 @@ bool acquire_daemon_lock(LumivaneInstanceLock& lock, const std::function<void(do
     return false;
 }
 
+// One sample. Nothing that goes wrong while taking it (not even running out of memory) may
+// end the loop: it counts as a sample that could not be read.
+WindowStateReadResult take_sample(WindowStateProvider& provider) {
+    try {
+        return provider.get_window_state();
+    } catch (const std::exception& e) {
+        return WindowStateReadResult::failure(std::string("Window state could not be read: ") + e.what());
+    }
+}
+
+void report_recovered(int recovered) {
+    if (recovered > 0) {
+        log_warning("Detected stale session gap from previous run");
+        log_info("Recovered " + std::to_string(recovered) + " stale " + (recovered == 1 ? "session" : "sessions") +
+                 " safely");
+        log_info("Database updated");
+    }
+}
+
+// After each sample: the database files must still be the ones the store writes to (a file
+// the store cannot mend ends the loop), and the log is copied into the database file now and
+// then.
+void look_after_database(SQLiteSessionStore& store, SessionTracker& tracker, const DateTime& now) {
+    const SQLiteSessionStore::FileCheck check = store.look_after_files(now);
+    if (check.outcome == SQLiteSessionStore::FileCheck::Outcome::DatabaseReplaced) {
+        tracker.forget_active_session();
+        report_recovered(check.recovered);
+    }
+    try {
+        store.checkpoint_if_due(now);
+    } catch (const std::exception& e) {
+        log_error(std::string("Tracking error: ") + e.what());
+    }
+}
+
 // Runs every step even when an earlier one failed, then rethrows the first failure.
 class Finally {
 public:
@@ -103,13 +138,7 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
 
     SQLiteSessionStore store(database_path);
     store.initialize();
-    const int recovered = store.recover_open_sessions(clock());
-    if (recovered > 0) {
-        log_warning("Detected stale session gap from previous run");
-        log_info("Recovered " + std::to_string(recovered) + " stale " + (recovered == 1 ? "session" : "sessions") +
-                 " safely");
-        log_info("Database updated");
-    }
+    report_recovered(store.recover_open_sessions(clock()));
 
     SettingsManager& settings = hooks.settings != nullptr ? *hooks.settings : settings_manager();
     SessionTracker tracker(store, timeout_sec, settings, clock);
@@ -119,7 +148,7 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
     Finally cleanup;
     cleanup.run([&] {
         while (!(stop_flag != nullptr && stop_flag->load())) {
-            const WindowStateReadResult result = provider->get_window_state();
+            const WindowStateReadResult result = take_sample(*provider);
             try {
                 if (result.state) {
                     tracker.process_window_state(*result.state);
@@ -139,6 +168,7 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
                 log_info("Window state input recovered");
                 last_input_error.reset();
             }
+            look_after_database(store, tracker, clock());
             detail::sleep_in_slices(interval_sec, stop_flag, sleep);
         }
     });

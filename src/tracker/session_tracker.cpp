@@ -162,6 +162,12 @@ void SessionTracker::close_active_session() {
     end_session(end);
 }
 
+void SessionTracker::forget_active_session() {
+    m_active.reset();
+    m_last_seen.reset();
+    m_unwritten_end.reset();
+}
+
 void SessionTracker::end_idle_session() {
     end_session(last_seen());
     log_info("tracker idle");

@@ -30,6 +30,9 @@ public:
     void process_window_state(const WindowState& state);
     void process_idle_tick();
     void close_active_session();
+    // The database was replaced under the tracker and the open session's row is not in it:
+    // forget the session without writing; the next fresh sample starts a new one.
+    void forget_active_session();
 
     const std::optional<ActiveSession>& active_session() const { return m_active; }
     double timeout_seconds() const { return m_timeout_seconds; }

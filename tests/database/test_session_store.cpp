@@ -237,7 +237,8 @@ TEST(SessionStoreTest, FileThatIsNotSQLiteFailsWithSQLiteMessageAndIsLeftAlone) 
         store.initialize();
         ADD_FAILURE() << "initialize accepted a file that is not a database";
     } catch (const sqlite::Error& e) {
-        EXPECT_STREQ(e.what(), "file is not a database");
+        EXPECT_EQ(e.what(), "Cannot open the database " + path.string() + ": file is not a database");
+        EXPECT_TRUE(e.is_not_a_database());
     }
     store.close();
     EXPECT_EQ(test::read_file(path), content);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -237,6 +238,36 @@ TEST_F(ServiceTest, ErrorWhileHandlingASampleIsLoggedAndTheLoopGoesOn) {
     const auto [out, err] = run(provider);
     EXPECT_NE(err.find("[Lumivane] Error: Tracking error: refused\n"), std::string::npos) << err;
     EXPECT_EQ(occurrences(out, "tracker resumed"), 2u) << out;
+}
+
+TEST_F(ServiceTest, ProviderThatThrowsCountsAsNoSampleAndTheLoopGoesOn) {
+    ScriptedProvider provider({state("code"), state("code"), state("code")}, stop);
+    provider.on_call = [](int call) {
+        if (call == 2) {
+            throw std::bad_alloc();
+        }
+    };
+    const auto [out, err] = run(provider);
+    EXPECT_NE(err.find("[Lumivane] Warning: Window state could not be read: std::bad_alloc\n"), std::string::npos)
+        << err;
+    EXPECT_NE(out.find("[Lumivane] Window state input recovered\n"), std::string::npos) << out;
+    EXPECT_EQ(provider.calls, 4);
+}
+
+TEST_F(ServiceTest, WriteAheadLogReachesTheDatabaseFileWithinAMinute) {
+    std::deque<WindowStateReadResult> script(30, state("code"));
+    ScriptedProvider provider(script, stop);
+    const auto alone = m_dir / "database-file-alone.db";
+    provider.on_call = [&](int call) {
+        if (call == 23) { // 66 s in: what a log deleted now would leave behind
+            std::filesystem::copy_file(db(), alone);
+        }
+    };
+    run(provider);
+    sqlite::Connection conn(alone);
+    auto s = conn.prepare("SELECT last_heartbeat_time FROM app_sessions");
+    ASSERT_TRUE(s.step());
+    EXPECT_GE(seconds_between(kT0, *parse_timestamp(s.column_text(0))), 57.0);
 }
 
 TEST_F(ServiceTest, LockHeldByAnotherDaemonRaisesAfterRetrying) {
