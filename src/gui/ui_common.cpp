@@ -1,5 +1,6 @@
 #include "gui/ui_common.h"
 
+#include <QCalendarWidget>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -7,6 +8,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -264,6 +267,30 @@ void style_page_scroll_area(QScrollArea* area) {
                                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
                                        " { background: none; }")
                             .arg(QLatin1String(palette::BG), QLatin1String(palette::CARD_BORDER)));
+}
+
+QWidget* make_scrolling_page(QWidget* page, const QString& content_name) {
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    style_page_scroll_area(scroll);
+    page_layout->addWidget(scroll);
+    auto* content = new QWidget();
+    content->setObjectName(content_name);
+    content->setStyleSheet(
+        QStringLiteral("QWidget#%1 { background: %2; }").arg(content_name, QLatin1String(palette::BG)));
+    scroll->setWidget(content);
+    return content;
+}
+
+void style_calendar_formats(QCalendarWidget* calendar) {
+    QTextCharFormat header;
+    header.setBackground(QColor(palette::CARD));
+    header.setForeground(QColor(palette::TEXT_SECONDARY));
+    calendar->setHeaderTextFormat(header);
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+        calendar->setWeekdayTextFormat(day, QTextCharFormat());
+    }
 }
 
 } // namespace lumivane

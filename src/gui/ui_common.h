@@ -18,6 +18,7 @@
 #include <iterator>
 #include <vector>
 
+class QCalendarWidget;
 class QGraphicsOpacityEffect;
 class QScrollArea;
 class QStackedWidget;
@@ -158,5 +159,13 @@ QLabel* make_plain_label(const QString& text = {}, QWidget* parent = nullptr);
 // The frameless page scroll area: no horizontal bar, the content resized with the view,
 // a thin vertical bar on the page background.
 void style_page_scroll_area(QScrollArea* area);
+
+// Fills `page` with its one page scroll area and returns the content widget inside it (named
+// `content_name`, on the page background), in which the page lays out its contents.
+QWidget* make_scrolling_page(QWidget* page, const QString& content_name);
+
+// The weekday header on a dark card and weekends in the grid's own text colour: calendars
+// take these from text formats, which style sheets do not reach.
+void style_calendar_formats(QCalendarWidget* calendar);
 
 } // namespace lumivane

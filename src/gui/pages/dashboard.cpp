@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -63,16 +62,7 @@ DashboardPage::DashboardPage(const PageContext& context, QWidget* parent) : QWid
 DashboardPage::~DashboardPage() = default;
 
 void DashboardPage::build() {
-    auto* page_layout = new QVBoxLayout(this);
-    page_layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    style_page_scroll_area(scroll);
-    page_layout->addWidget(scroll);
-
-    auto* content = new QWidget();
-    content->setObjectName(QStringLiteral("dashboard_content"));
-    content->setStyleSheet(
-        QStringLiteral("QWidget#dashboard_content { background: %1; }").arg(QLatin1String(palette::BG)));
+    QWidget* content = make_scrolling_page(this, QStringLiteral("dashboard_content"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(28, 14, 28, 28);
     column->setSpacing(16);
@@ -146,7 +136,6 @@ void DashboardPage::build() {
 
     // 4. Stretch.
     column->addStretch(1);
-    scroll->setWidget(content);
 
     connect(m_prev_btn, &QPushButton::clicked, this, [this] { emit date_changed(-1); });
     connect(m_next_btn, &QPushButton::clicked, this, [this] {

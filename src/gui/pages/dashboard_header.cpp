@@ -2,10 +2,10 @@
 
 #include <QColor>
 #include <QEasingCurve>
-#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include "gui/palette.h"
+#include "gui/ui_common.h"
 
 namespace lumivane::dashboard {
 
@@ -83,16 +83,7 @@ CalendarPopup::CalendarPopup(const QDate& start, QWidget* parent)
     m_calendar = new QCalendarWidget(this);
     m_calendar->setGridVisible(false);
     m_calendar->setSelectedDate(start);
-    // The weekday and week-number headers take their colours from the text format, not
-    // from the style sheet; without this they stay light on the dark popup.
-    QTextCharFormat header;
-    header.setBackground(QColor(palette::CARD));
-    header.setForeground(QColor(palette::TEXT_SECONDARY));
-    m_calendar->setHeaderTextFormat(header);
-    // Weekends come in red by default; every day of the grid takes the popup's text colour.
-    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
-        m_calendar->setWeekdayTextFormat(day, QTextCharFormat());
-    }
+    style_calendar_formats(m_calendar);
     layout->addWidget(m_calendar);
 
     const QString card = QLatin1String(palette::CARD);
