@@ -12,6 +12,7 @@ inline constexpr char CARD_BORDER[] = "#1c2735";
 inline constexpr char TEXT_PRIMARY[] = "#e6edf5";
 inline constexpr char TEXT_SECONDARY[] = "#8b9bb4";
 inline constexpr char TEXT_MUTED[] = "#566a82";
+inline constexpr char WHITE[] = "#ffffff";
 inline constexpr char ACCENT[] = "#3b82f6";
 inline constexpr char ACCENT_SOFT[] = "#2563eb";
 inline constexpr char ACCENT_LIGHT[] = "#60a5fa";

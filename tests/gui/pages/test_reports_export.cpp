@@ -2,13 +2,9 @@
 
 #include <filesystem>
 
-#ifdef __linux__
-#include <sys/fsuid.h>
-#include <unistd.h>
-#endif
-
 #include "gui/pages/reports_export.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged_files.h"
 
 namespace lumivane {
 namespace {
@@ -130,28 +126,6 @@ TEST(ReportExport, JsonBytes) {
     EXPECT_EQ(json.back(), '}');
 }
 
-#ifdef __linux__
-// Permission checks as an ordinary user for this thread, also when the tests run as root.
-class UnprivilegedFiles {
-public:
-    UnprivilegedFiles() : m_was_root(::geteuid() == 0) {
-        if (m_was_root) {
-            ::setfsuid(65534);
-            ::setfsgid(65534);
-        }
-    }
-    ~UnprivilegedFiles() {
-        if (m_was_root) {
-            ::setfsuid(0);
-            ::setfsgid(0);
-        }
-    }
-
-private:
-    bool m_was_root;
-};
-#endif
-
 TEST(ReportExport, WritesWholeFilesOrLeavesTheOldOne) {
     TempDir dir;
     const auto target = dir / "lumivane_report.csv";
@@ -173,7 +147,7 @@ TEST(ReportExport, WritesWholeFilesOrLeavesTheOldOne) {
                                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     QString reason;
     {
-        UnprivilegedFiles unprivileged;
+        test::UnprivilegedFiles unprivileged;
         reason = reports::write_report_file(QString::fromStdString((locked / "lumivane_report.json").string()), "new");
     }
     EXPECT_FALSE(reason.isEmpty());
