@@ -78,16 +78,8 @@ TimelinePage::TimelinePage(const PageContext& context, QWidget* parent) : QWidge
 TimelinePage::~TimelinePage() = default;
 
 void TimelinePage::build() {
-    auto* page_layout = new QVBoxLayout(this);
-    page_layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    style_page_scroll_area(m_scroll);
-    page_layout->addWidget(m_scroll);
-
-    auto* content = new QWidget();
-    content->setObjectName(QStringLiteral("timeline_content"));
-    content->setStyleSheet(
-        QStringLiteral("QWidget#timeline_content { background: %1; }").arg(QLatin1String(palette::BG)));
+    QWidget* content = make_scrolling_page(this, QStringLiteral("timeline_content"));
+    m_scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(32, 20, 32, 32);
     column->setSpacing(18);
@@ -159,16 +151,15 @@ void TimelinePage::build() {
     m_show_more_btn->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 6px; color: %3;"
                        " font-size: 12px; font-weight: 600; }"
-                       "QPushButton:hover { background: %4; border-color: %3; color: #ffffff; }")
+                       "QPushButton:hover { background: %4; border-color: %3; color: %5; }")
             .arg(QLatin1String(palette::CARD), QLatin1String(palette::CARD_BORDER), QLatin1String(palette::ACCENT),
-                 QLatin1String(palette::CARD_LIGHTER)));
+                 QLatin1String(palette::CARD_LIGHTER), QLatin1String(palette::WHITE)));
     more->addWidget(m_show_more_btn, 0, Qt::AlignCenter);
     m_show_more_container->hide();
     column->addWidget(m_show_more_container);
 
     // 6. Stretch.
     column->addStretch(1);
-    m_scroll->setWidget(content);
 
     // Floats over the feed: a child of the page, placed on every resize.
     m_back_to_top_btn = new QPushButton(QStringLiteral("\u25B2 TOP"), this);
@@ -176,9 +167,9 @@ void TimelinePage::build() {
     m_back_to_top_btn->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px;"
                        " padding: 6px 12px; color: %3; font-size: 11px; font-weight: 700; }"
-                       "QPushButton:hover { background: %2; color: #ffffff; }")
+                       "QPushButton:hover { background: %2; color: %4; }")
             .arg(QLatin1String(palette::CARD_LIGHTER), QLatin1String(palette::ACCENT),
-                 QLatin1String(palette::TEXT_PRIMARY)));
+                 QLatin1String(palette::TEXT_PRIMARY), QLatin1String(palette::WHITE)));
     QFont button_font = m_back_to_top_btn->font();
     button_font.setLetterSpacing(QFont::AbsoluteSpacing, 0.05 * 11);
     m_back_to_top_btn->setFont(button_font);
