@@ -1,16 +1,33 @@
-// Times the dashboard's day snapshot and live application on a synthetic year of heavy
-// use, against a bare SQLite read of the same rows in the same run.
+// Times every figure the dashboard's pages reload on a synthetic year of heavy use in the
+// shape the daemon writes, each beside a bare SQLite read of the same rows in the same run
+// (the floor) and beside a bare read of today's rows alone:
+//   first call     a new repository, nothing kept from earlier calls;
+//   steady reload  the daemon has written for 5 seconds since the last call (heartbeats, a
+//                  change of window now and then) and the clock has moved on 5 seconds, as
+//                  between two refreshes of a page;
+//   cached         the same call again at once, nothing written in between.
+// Times are the calling thread's CPU time (medians), which the other work of a shared
+// machine disturbs less than wall time; peak memory is the heap's high-water mark during
+// the call above what was in use before it (C++ allocations and SQLite's own).
 //
 //   bench_analytics [database path] [rows]
 // Without a path the database is built in a temporary folder and removed afterwards; a
-// given path is built when the file is missing and reused (as it stands) otherwise.
+// given path is built when the file is missing and reused (the steady reloads go on
+// writing to it) otherwise.
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,15 +38,71 @@
 #include "utils/local_time.h"
 #include "utils/settings.h"
 
+// ---- heap high-water mark of C++ allocations ----
+namespace {
+std::atomic<std::int64_t> g_heap_in_use{0};
+std::atomic<std::int64_t> g_heap_peak{0};
+
+void note_allocation(void* p) {
+    if (p == nullptr) {
+        return;
+    }
+    const auto now = g_heap_in_use.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
+                     static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t peak = g_heap_peak.load();
+    while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+void* counted_new(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    note_allocation(p);
+    return p;
+}
+void counted_delete(void* p) {
+    if (p != nullptr) {
+        g_heap_in_use.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+        std::free(p);
+    }
+}
+} // namespace
+
+void* operator new(std::size_t size) { return counted_new(size); }
+void* operator new[](std::size_t size) { return counted_new(size); }
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+
 namespace {
 
 using namespace lumivane;
 using Seconds = std::chrono::duration<double>;
 
-double elapsed_ms(const std::function<void()>& work) {
-    const auto t0 = std::chrono::steady_clock::now();
+struct Measure {
+    double cpu_ms;
+    double peak_mib;
+};
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+Measure measure(const std::function<void()>& work) {
+    const std::int64_t heap_before = g_heap_in_use.load();
+    g_heap_peak.store(heap_before);
+    const sqlite3_int64 sqlite_before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    const double c0 = thread_cpu_ms();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = thread_cpu_ms() - c0;
+    const double peak = static_cast<double>(g_heap_peak.load() - heap_before) +
+                        static_cast<double>(sqlite3_memory_highwater(0) - sqlite_before);
+    return {cpu, peak / (1024.0 * 1024.0)};
 }
 
 double median(std::vector<double> values) {
@@ -37,33 +110,15 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-struct Timing {
-    double work_ms;
-    double floor_ms;
-    double ratio; // median of the per-round ratios
+struct Range {
+    DateTime from;
+    DateTime to;
 };
 
-// Runs `work` and `floor` in alternation, so that both meet the same conditions on a
-// shared machine, after a warm-up (page cache, desktop-entry index, display names, the
-// allocator's heap).
-Timing compare(const std::function<void()>& work, const std::function<void()>& floor, int runs) {
-    for (int i = 0; i < 10; ++i) {
-        work();
-        floor();
-    }
-    std::vector<double> work_ms, floor_ms, ratios;
-    for (int i = 0; i < runs; ++i) {
-        work_ms.push_back(elapsed_ms(work));
-        floor_ms.push_back(elapsed_ms(floor));
-        ratios.push_back(work_ms.back() / floor_ms.back());
-    }
-    return {median(work_ms), median(floor_ms), median(ratios)};
-}
-
-// The floor: the rows that overlap the seven days. Sessions here last at most 300 s, so a
-// start bound 301 s before the week finds them all.
-std::int64_t bare_read(const std::filesystem::path& path, const DateTime& from, const DateTime& to) {
-    return bench::bare_range_read(path, from.plus_seconds(-301), to);
+// The local days from `first` to `last`, both included, at the offset in force at `now`.
+Range local_days(const Date& first, const Date& last, const DateTime& now) {
+    const std::int32_t offset = local_offset_at(now);
+    return {start_of_day(first, offset).to_utc(), start_of_day(last, offset).plus_micros(DateTime::kMicrosPerDay).to_utc()};
 }
 
 std::int64_t bare_open_row(const std::filesystem::path& path) {
@@ -79,16 +134,14 @@ std::int64_t bare_open_row(const std::filesystem::path& path) {
     return static_cast<std::int64_t>(bytes);
 }
 
-struct Week {
-    DateTime from;
-    DateTime to;
+struct Operation {
+    const char* name;
+    std::function<void(DashboardRepository&)> call;
+    // The floor's range in local days back from today (0 = today), or none for the open row.
+    int first_day_back;
+    bool open_row_floor = false;
+    int first_calls = 7;
 };
-
-Week week_ending(const Date& day, const DateTime& now) {
-    const std::int32_t offset = local_offset_at(now);
-    const DateTime end = start_of_day(day, offset).plus_micros(DateTime::kMicrosPerDay);
-    return {start_of_day(day.plus_days(-6), offset), end};
-}
 
 } // namespace
 
@@ -107,13 +160,16 @@ int main(int argc, char** argv) {
     bench::SyntheticDatabase built;
     if (std::filesystem::exists(db_path)) {
         built = bench::describe_synthetic_database(db_path);
-        std::printf("database: %lld rows (reused)\n", static_cast<long long>(built.rows));
+        std::printf("database: %lld rows (reused), %.1f MB\n", static_cast<long long>(built.rows),
+                    static_cast<double>(std::filesystem::file_size(db_path)) / 1e6);
     } else {
         const auto t0 = std::chrono::steady_clock::now();
         built = bench::build_synthetic_database(db_path, options);
-        std::printf("database: %lld rows, %lld titles, %s to %s, built in %.1f s\n", static_cast<long long>(built.rows),
-                    static_cast<long long>(built.distinct_titles), to_storage_timestamp(built.first_start).c_str(),
-                    to_storage_timestamp(built.now).c_str(), Seconds(std::chrono::steady_clock::now() - t0).count());
+        std::printf("database: %lld rows, %lld titles, %s to %s, %.1f MB, built in %.1f s\n",
+                    static_cast<long long>(built.rows), static_cast<long long>(built.distinct_titles),
+                    to_storage_timestamp(built.first_start).c_str(), to_storage_timestamp(built.now).c_str(),
+                    static_cast<double>(std::filesystem::file_size(db_path)) / 1e6,
+                    Seconds(std::chrono::steady_clock::now() - t0).count());
     }
 
     // A realistic settings file: a couple of exclusions, so every row takes the exclusion test.
@@ -124,35 +180,77 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     SettingsManager settings(settings_path);
-    const DateTime now = built.now;
-    const auto t1 = std::chrono::steady_clock::now();
-    DashboardRepository repo(db_path, settings, [now] { return now; });
-    std::printf("repository built (read indexes) in %.2f s\n", Seconds(std::chrono::steady_clock::now() - t1).count());
-
-    const Date today = local_date_of(now);
-    const Date past = today.plus_days(-182);
-    constexpr int kRuns = 61;
-
-    struct Case {
-        const char* name;
-        Date day;
-    };
-    for (const Case& c : {Case{"today", today}, Case{"six months back", past}}) {
-        const Week week = week_ending(c.day, now);
-        DashboardSnapshot snapshot = repo.load_snapshot(c.day);
-        const std::int64_t floor_rows = bare_read(db_path, week.from, week.to);
-        const Timing t = compare([&] { snapshot = repo.load_snapshot(c.day); },
-                                 [&] { bare_read(db_path, week.from, week.to); }, kRuns);
-        std::printf("load_snapshot %-16s %8.2f ms   floor %7.2f ms   ratio %.2f   (%lld rows in the week, %lld read "
-                    "by the floor; day total %lld s)\n",
-                    c.name, t.work_ms, t.floor_ms, t.ratio, static_cast<long long>(snapshot.total_last7days_sessions),
-                    static_cast<long long>(floor_rows), static_cast<long long>(snapshot.total_today_seconds));
-    }
+    bench::SyntheticDaemon daemon(db_path, built.now);
+    DateTime now = daemon.now();
+    const Clock clock = [&now] { return now; };
     {
-        const bool live = repo.load_active_app().value.has_value();
-        const Timing t = compare([&] { repo.load_active_app(); }, [&] { bare_open_row(db_path); }, kRuns);
-        std::printf("load_active_app                %8.2f ms   floor %7.2f ms   ratio %.2f   (live: %s)\n", t.work_ms,
-                    t.floor_ms, t.ratio, live ? "yes" : "no");
+        const auto t1 = std::chrono::steady_clock::now();
+        DashboardRepository warm(db_path, settings, clock);
+        warm.load_snapshot(); // the desktop-entry index, the page cache
+        std::printf("repository built (read indexes) in %.2f s\n\n",
+                    Seconds(std::chrono::steady_clock::now() - t1).count());
+    }
+    const Date today = local_date_of(now);
+    {
+        const Range r = local_days(today, today, now);
+        std::printf("today: %lld rows so far\n\n", static_cast<long long>(bench::bare_range_read(db_path, r.from, r.to)));
+    }
+
+    const std::vector<Operation> operations = {
+        {"load_snapshot (today)", [](DashboardRepository& r) { r.load_snapshot(); }, 6},
+        {"load_active_app", [](DashboardRepository& r) { r.load_active_app(); }, 0, true},
+        {"load_timeline_sessions", [](DashboardRepository& r) { r.load_timeline_sessions(); }, 0},
+        {"load_insights_data", [](DashboardRepository& r) { r.load_insights_data(); }, 1},
+        {"load_app_details(7)", [](DashboardRepository& r) { r.load_app_details(7); }, 6},
+        {"load_app_details(30)", [](DashboardRepository& r) { r.load_app_details(30); }, 29},
+        {"load_reports_data(7)", [](DashboardRepository& r) { r.load_reports_data(7); }, 6},
+        {"load_reports_data(30)", [](DashboardRepository& r) { r.load_reports_data(30); }, 29},
+        {"load_reports_data(365)", [](DashboardRepository& r) { r.load_reports_data(365); }, 364, false, 3},
+    };
+    constexpr int kReloads = 21;
+
+    std::printf("%-24s %18s %18s %18s %10s %10s %16s\n", "operation", "first call", "steady reload", "cached",
+                "floor", "today", "peak MiB 1st/st");
+    for (const Operation& op : operations) {
+        const auto floor = [&] {
+            if (op.open_row_floor) {
+                bare_open_row(db_path);
+                return;
+            }
+            const Range r = local_days(local_date_of(now).plus_days(-op.first_day_back), local_date_of(now), now);
+            bench::bare_range_read(db_path, r.from, r.to);
+        };
+        const auto today_floor = [&] {
+            const Range r = local_days(local_date_of(now), local_date_of(now), now);
+            bench::bare_range_read(db_path, r.from, r.to);
+        };
+        std::vector<double> first, first_peak, steady, steady_peak, cached, floors, todays;
+        for (int i = 0; i < op.first_calls; ++i) {
+            DashboardRepository repo(db_path, settings, clock);
+            const Measure m = measure([&] { op.call(repo); });
+            first.push_back(m.cpu_ms);
+            first_peak.push_back(m.peak_mib);
+            floors.push_back(measure(floor).cpu_ms);
+        }
+        DashboardRepository repo(db_path, settings, clock);
+        op.call(repo);
+        for (int i = 0; i < kReloads; ++i) {
+            daemon.advance(5.0);
+            now = daemon.now();
+            const Measure m = measure([&] { op.call(repo); });
+            steady.push_back(m.cpu_ms);
+            steady_peak.push_back(m.peak_mib);
+            cached.push_back(measure([&] { op.call(repo); }).cpu_ms);
+            floors.push_back(measure(floor).cpu_ms);
+            todays.push_back(measure(today_floor).cpu_ms);
+        }
+        const double fl = median(floors);
+        char a[32], b[32], c[32];
+        std::snprintf(a, sizeof a, "%.2f ms (%.2fx)", median(first), median(first) / fl);
+        std::snprintf(b, sizeof b, "%.2f ms (%.2fx)", median(steady), median(steady) / fl);
+        std::snprintf(c, sizeof c, "%.2f ms (%.2fx)", median(cached), median(cached) / fl);
+        std::printf("%-24s %18s %18s %18s %7.2f ms %7.2f ms %7.1f / %5.1f\n", op.name, a, b, c, fl, median(todays),
+                    median(first_peak), median(steady_peak));
     }
 
     if (temporary) {

@@ -1,6 +1,7 @@
-// Times the timeline, application statistics, insights, reports and the Settings page's
-// figures on a synthetic year of heavy use. Each call is made with the clock moved on
-// beyond the query cache's lifetime, so every figure is computed afresh.
+// Times the Settings page's figures (database statistics, detected applications) on a
+// synthetic year of heavy use; bench_analytics times the figures the other pages reload.
+// Each call is made with the clock moved on beyond the query cache's lifetime, so every
+// figure is computed afresh.
 //
 //   bench_analytics_views [database path] [rows]
 // Without a path the database is built in a temporary folder and removed afterwards; a
@@ -71,11 +72,6 @@ void report(const char* name, Timing t, double target_ms, const std::string& det
     std::printf("   %s\n", detail.c_str());
 }
 
-// The floor of a 30-day figure: the rows that start in the range.
-std::int64_t bare_read(const std::filesystem::path& path, const DateTime& from, const DateTime& to) {
-    return bench::bare_range_read(path, from, to);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,34 +107,12 @@ int main(int argc, char** argv) {
         return now;
     });
 
-    std::int64_t floor_rows = 0;
-    const DateTime month_end = built.now.plus_seconds(86'400);
-    Timing ms = median_ms([&] { floor_rows = bare_read(db_path, month_end.plus_seconds(-31 * 86'400.0), month_end); });
-    report("floor: bare read of 30 days", ms, 0, std::to_string(floor_rows) + " rows");
-
-    // Each figure is timed first and described after, from the last run's result.
-    std::size_t n = 0;
-    ms = median_ms([&] { n = repo.load_timeline_sessions().value.size(); });
-    report("load_timeline_sessions", ms, 0, std::to_string(n) + " sessions today");
-    ms = median_ms([&] { n = repo.load_app_details(30).value.size(); });
-    report("load_app_details(days=30)", ms, 100, std::to_string(n) + " applications");
-    ms = median_ms([&] { n = repo.load_app_details(7).value.size(); });
-    report("load_app_details(days=7)", ms, 0, std::to_string(n) + " applications");
-    std::int64_t rows = 0;
-    ms = median_ms([&] { rows = repo.load_reports_data(30).value->total_sessions; });
-    report("load_reports_data(days=30)", ms, 100, std::to_string(rows) + " rows");
-    ms = median_ms([&] { rows = repo.load_reports_data(365).value->total_sessions; });
-    report("load_reports_data(days=365)", ms, 0, std::to_string(rows) + " rows");
-    ms = median_ms([&] {
-        const auto insights = repo.load_insights_data().value;
-        rows = insights ? insights->total_sessions_today : 0;
-    });
-    report("load_insights_data", ms, 100, std::to_string(rows) + " merged sessions today");
     DashboardRepository::DatabaseStats stats;
-    ms = median_ms([&] { stats = repo.get_database_stats().value; });
+    Timing ms = median_ms([&] { stats = repo.get_database_stats().value; });
     report("get_database_stats", ms, 20,
            std::to_string(stats.total_sessions) + " rows, " + (stats.earliest_date ? stats.earliest_date->iso() : "-") +
                " to " + (stats.latest_date ? stats.latest_date->iso() : "-"));
+    std::size_t n = 0;
     ms = median_ms([&] { n = repo.get_all_detected_applications().value.size(); });
     report("get_all_detected_applications", ms, 150, std::to_string(n) + " names");
 

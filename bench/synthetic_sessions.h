@@ -1,8 +1,11 @@
 #pragma once
 
-// Builds a synthetic session database of heavy use for the benchmarks: a long run of
-// days, each with a stretch of back-to-back sessions of a Zipf-like mix of applications
-// and window titles, with a few idle gaps, the way the daemon writes them.
+// Builds a synthetic session database of heavy use for the benchmarks, in the shape the
+// daemon writes: every day a waking stretch of about 16 hours filled with non-overlapping
+// sessions (the next one starting at the instant the last one ended, now and then after an
+// idle gap), lengths that follow the 3-second sampling, a late night now and then that runs
+// across midnight, thousands of browser and editor titles, and at most one open row: the
+// current one, with a fresh heartbeat. SyntheticDaemon then goes on writing like the daemon.
 
 #include <algorithm>
 #include <array>
@@ -16,17 +19,23 @@
 
 #include "database/sqlite.h"
 #include "database/sqlite_db.h"
+#include "utils/local_time.h"
 #include "utils/time.h"
 
 namespace lumivane::bench {
 
+// 15:30 local time on a fixed Wednesday: today holds a realistic part of a day.
+inline DateTime default_bench_now() {
+    const Date day(2026, 11, 18);
+    const std::int32_t offset = local_offset_at(start_of_day(day, 0).plus_seconds(12 * 3600.0));
+    return start_of_day(day, offset).plus_seconds(15.5 * 3600.0).to_utc();
+}
+
 struct SyntheticOptions {
-    std::int64_t rows = 1'000'000;
-    int days = 365;        // the last day ends at `now`
-    int applications = 40; // at most the size of the identifier table below
-    std::uint32_t seed = 20261221;
-    DateTime now = now_utc();
-    bool open_row = true; // the last session is still open, with a fresh heartbeat
+    std::int64_t rows = 1'000'000; // about this many over the whole run of days
+    int days = 365;                // the last day is today, cut at `now`
+    std::uint32_t seed = 20261118;
+    DateTime now = default_bench_now();
 };
 
 struct SyntheticDatabase {
@@ -38,175 +47,206 @@ struct SyntheticDatabase {
 
 namespace detail {
 
-inline constexpr std::array<std::string_view, 40> kApplications = {
-    "firefox",
-    "code",
-    "org.gnome.Terminal",
-    "google-chrome",
-    "slack",
-    "org.gnome.Nautilus",
-    "spotify",
-    "discord",
-    "obsidian",
-    "thunderbird",
-    "telegram-desktop",
-    "libreoffice-writer",
-    "org.gnome.TextEditor",
-    "jetbrains-pycharm",
-    "zoom",
-    "org.gnome.Settings",
-    "gimp",
-    "inkscape",
-    "vlc",
-    "steam",
-    "signal",
-    "org.gnome.Calculator",
-    "brave-browser",
-    "kitty",
-    "org.gnome.Papers",
-    "evince",
-    "blender",
-    "krita",
-    "audacity",
-    "org.gnome.Calendar",
-    "chromium",
-    "teams",
-    "whatsapp",
-    "sublime_text",
-    "org.gnome.Console",
-    "libreoffice-calc",
-    "keepassxc",
-    "transmission-gtk",
-    "org.gnome.Loupe",
-    "emacs",
+struct AppShape {
+    std::string_view id;
+    double weight;    // share of the sessions
+    int titles;       // distinct window titles over the year
 };
 
-inline constexpr std::array<std::string_view, 12> kTitleWords = {
-    "Inbox",  "Project plan", "Release notes",  "main.cpp", "Budget 2026", "Meeting",
-    "Review", "Design doc",   "Search results", "Playlist", "Chat",        "Dashboard",
+// Browsers and editors first, with thousands of titles; then a long tail.
+inline constexpr std::array<AppShape, 40> kApplications = {{
+    {"firefox", 22, 3000},
+    {"code", 16, 1500},
+    {"google-chrome", 10, 2000},
+    {"org.gnome.Terminal", 8, 300},
+    {"slack", 6, 60},
+    {"org.gnome.Nautilus", 4, 200},
+    {"spotify", 3, 40},
+    {"discord", 3, 40},
+    {"obsidian", 3, 300},
+    {"thunderbird", 3, 400},
+    {"telegram-desktop", 2, 30},
+    {"libreoffice-writer", 2, 100},
+    {"org.gnome.TextEditor", 2, 150},
+    {"jetbrains-pycharm", 2, 400},
+    {"zoom", 1, 10},
+    {"org.gnome.Settings", 1, 15},
+    {"gimp", 1, 40},
+    {"inkscape", 1, 40},
+    {"vlc", 1, 60},
+    {"steam", 1, 20},
+    {"signal", 1, 10},
+    {"org.gnome.Calculator", 0.5, 1},
+    {"brave-browser", 0.5, 200},
+    {"kitty", 0.5, 50},
+    {"org.gnome.Papers", 0.5, 80},
+    {"evince", 0.5, 80},
+    {"blender", 0.5, 20},
+    {"krita", 0.5, 20},
+    {"audacity", 0.5, 20},
+    {"org.gnome.Calendar", 0.5, 3},
+    {"chromium", 0.5, 150},
+    {"teams", 0.5, 20},
+    {"whatsapp", 0.5, 20},
+    {"sublime_text", 0.5, 100},
+    {"org.gnome.Console", 0.5, 30},
+    {"libreoffice-calc", 0.5, 60},
+    {"keepassxc", 0.3, 5},
+    {"transmission-gtk", 0.3, 5},
+    {"org.gnome.Loupe", 0.3, 60},
+    {"emacs", 0.3, 80},
+}};
+
+inline constexpr std::array<std::string_view, 16> kTitleWords = {
+    "Inbox",  "Project plan", "Release notes",  "main.cpp", "Budget 2026", "Meeting",  "Review",   "Design doc",
+    "Search", "Playlist",     "Chat",           "Dashboard", "Issue",      "Pull request", "Wiki", "Notes",
 };
 
-inline std::string title_for(std::size_t app, std::size_t index) {
-    std::string title(kTitleWords[(app + index) % kTitleWords.size()]);
+inline std::string title_for(std::size_t app, int index) {
+    std::string title(kTitleWords[(app * 7 + static_cast<std::size_t>(index)) % kTitleWords.size()]);
     title += " #";
     title += std::to_string(index);
     title += " - ";
-    title += kApplications[app];
+    title += kApplications[app].id;
     return title;
+}
+
+// Sessions of one application and title, drawn to fill a stretch of waking time.
+class SessionSource {
+public:
+    explicit SessionSource(std::uint32_t seed) : m_rng(seed) {
+        std::vector<double> weights;
+        for (const AppShape& a : kApplications) {
+            weights.push_back(a.weight);
+        }
+        m_pick_app = std::discrete_distribution<std::size_t>(weights.begin(), weights.end());
+    }
+
+    struct Session {
+        std::size_t app;
+        int title;
+        double length; // seconds
+        double idle_after;
+    };
+
+    // Mean length about `mean_seconds`: whole sampling intervals of 3 s plus the jitter of
+    // a real sample's time, a tail of long reads and calls, and an idle gap now and then.
+    Session next(double mean_seconds) {
+        Session s{};
+        s.app = m_pick_app(m_rng);
+        const int titles = kApplications[s.app].titles;
+        // Zipf-like: a few titles most of the time, many once in a while.
+        s.title = static_cast<int>(std::pow(static_cast<double>(titles), unit() * unit())) - 1;
+        s.title = std::clamp(s.title, 0, titles - 1);
+        const double u = unit();
+        double length = 0;
+        if (u < kLongShare) {
+            length = 120.0 + unit() * 1080.0; // a long read or a call
+        } else {
+            const double mean_samples = std::max(1.0, (mean_seconds - kLongShare * 660.0) / (1 - kLongShare) / 3.0);
+            const int samples = 1 + static_cast<int>(-std::log(1.0 - unit()) * (mean_samples - 0.5));
+            length = samples * 3.0;
+        }
+        s.length = length + (unit() - 0.5) * 0.2;
+        s.idle_after = unit() < 0.0015 ? 60.0 + unit() * 1800.0 : 0.0; // a few breaks a day
+        return s;
+    }
+
+    double unit() { return m_unit(m_rng); }
+    double normal(double mean, double sd) { return std::normal_distribution<double>(mean, sd)(m_rng); }
+
+private:
+    static constexpr double kLongShare = 0.004;
+
+    std::mt19937_64 m_rng;
+    std::uniform_real_distribution<double> m_unit{0.0, 1.0};
+    std::discrete_distribution<std::size_t> m_pick_app;
+};
+
+inline void remove_database(const std::filesystem::path& path) {
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + "-wal");
+    std::filesystem::remove(path.string() + "-shm");
 }
 
 } // namespace detail
 
 // Writes the database at `path`, replacing any file there.
 inline SyntheticDatabase build_synthetic_database(const std::filesystem::path& path, const SyntheticOptions& options) {
-    std::filesystem::remove(path);
-    std::filesystem::remove(path.string() + "-wal");
-    std::filesystem::remove(path.string() + "-shm");
+    detail::remove_database(path);
     sqlite::Connection db(path);
     db.exec(schema::kCreateTable);
     db.exec(schema::kCreateSingleOpenIndex);
     db.exec(schema::kCreateTimesIndex);
     db.exec(schema::kCreateAppNameIndex);
-
-    std::mt19937_64 rng(options.seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const std::size_t apps =
-        std::min<std::size_t>(static_cast<std::size_t>(options.applications), detail::kApplications.size());
-
-    // Zipf-like popularity of applications; browsers and editors get many titles.
-    std::vector<double> app_weights;
-    std::vector<std::size_t> title_counts;
-    for (std::size_t i = 0; i < apps; ++i) {
-        app_weights.push_back(1.0 / static_cast<double>(i + 1));
-        title_counts.push_back(i < 4 ? 400 : (i < 12 ? 80 : 15));
-    }
-    std::discrete_distribution<std::size_t> pick_app(app_weights.begin(), app_weights.end());
-    auto pick_title = [&](std::size_t app) {
-        // Half the time one of the app's few favourite titles.
-        const double u = unit(rng);
-        const auto n = static_cast<double>(title_counts[app]);
-        return static_cast<std::size_t>(std::pow(n, u * u)) - 1;
-    };
-    // Mostly short sessions of a few seconds, a tail up to 300 s.
-    auto pick_duration = [&] {
-        const double seconds = 1.0 - 19.0 * std::log(1.0 - unit(rng));
-        return std::min(seconds, 300.0) + unit(rng) * 0.999; // fractions, as real samples have
-    };
-
     sqlite::Statement insert =
         db.prepare("INSERT INTO app_sessions (app_name, window_title, start_time, end_time, duration_seconds, "
                    "last_heartbeat_time) VALUES (?, ?, ?, ?, ?, ?)");
-    std::vector<std::vector<bool>> seen_titles(apps);
-    for (std::size_t i = 0; i < apps; ++i) {
-        seen_titles[i].assign(title_counts[i], false);
+
+    detail::SessionSource source(options.seed);
+    std::vector<std::vector<bool>> seen(detail::kApplications.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        seen[i].assign(static_cast<std::size_t>(detail::kApplications[i].titles), false);
     }
 
     SyntheticDatabase result;
     result.now = options.now;
-    const std::int64_t per_day = options.rows / options.days;
-    std::int64_t extra = options.rows % options.days;
-    struct Planned {
-        std::size_t app;
-        std::size_t title;
-        double length;
-        double gap_after;
-    };
-    std::vector<Planned> plan;
+    const std::int32_t offset = local_offset_at(options.now);
+    const Date today = date_in_offset(options.now, offset);
+    const double now_s = options.now.unix_seconds();
+    const double rows_per_day = static_cast<double>(options.rows) / options.days;
 
     sqlite::Transaction tx(db);
     for (int d = 0; d < options.days; ++d) {
-        // Each day's stretch of use ends at now's time of day (the last one at now itself),
-        // about 18 hours after it began.
-        const std::int64_t rows_today = per_day + (extra-- > 0 ? 1 : 0);
-        plan.clear();
-        double total = 0;
-        for (std::int64_t i = 0; i < rows_today; ++i) {
-            const std::size_t app = pick_app(rng);
-            const Planned p{app, pick_title(app), pick_duration(),
-                            unit(rng) < 0.01 ? 5.0 + unit(rng) * 900.0 : 0.0}; // now and then an idle gap
-            total += p.length + p.gap_after;
-            plan.push_back(p);
-        }
-        if (!plan.empty()) {
-            total -= plan.back().gap_after;
-            plan.back().gap_after = 0.0;
-        }
-        const double day_end = options.now.unix_seconds() - 86'400.0 * (options.days - 1 - d);
-        double t = day_end - total;
-        for (std::size_t i = 0; i < plan.size(); ++i) {
-            const Planned& p = plan[i];
-            seen_titles[p.app][p.title] = true;
+        const Date day = today.plus_days(d - (options.days - 1));
+        const double midnight = start_of_day(day, offset).unix_seconds();
+        // Up around 07:00, asleep around 23:00; one night in six runs past midnight.
+        double t = midnight + std::clamp(source.normal(7.0, 0.5), 5.5, 9.0) * 3600.0;
+        const double bed_hour =
+            source.unit() < 1.0 / 6 ? 24.0 + source.unit() * 1.5 : std::clamp(source.normal(22.8, 0.4), 22.0, 23.99);
+        const double bed = midnight + bed_hour * 3600.0;
+        const double mean = (bed - t) * 0.93 / rows_per_day; // about 7 % of the stretch is idle
+        const bool is_today = d == options.days - 1;
+        const double stop = is_today ? now_s : bed;
+        while (t < stop) {
+            const auto s = source.next(mean);
+            seen[s.app][static_cast<std::size_t>(s.title)] = true;
+            double end = t + s.length;
+            const bool open = is_today && end >= stop;
             const DateTime start = DateTime::from_unix_seconds(t);
-            const DateTime end = DateTime::from_unix_seconds(t + p.length);
             if (result.rows == 0) {
                 result.first_start = start;
             }
-            const bool open = options.open_row && d == options.days - 1 && i + 1 == plan.size();
             insert.reset();
-            insert.bind(1, detail::kApplications[p.app])
-                .bind(2, detail::title_for(p.app, p.title))
+            insert.bind(1, detail::kApplications[s.app].id)
+                .bind(2, detail::title_for(s.app, s.title))
                 .bind(3, to_storage_timestamp(start));
             if (open) {
                 insert.bind_null(4).bind_null(5).bind(6, to_storage_timestamp(options.now.plus_seconds(-1.5)));
             } else {
-                const std::string end_text = to_storage_timestamp(end);
-                insert.bind(4, end_text).bind(5, duration_seconds(start, end)).bind(6, end_text);
+                end = std::min(end, stop);
+                const DateTime end_time = DateTime::from_unix_seconds(end);
+                const std::string end_text = to_storage_timestamp(end_time);
+                insert.bind(4, end_text).bind(5, duration_seconds(start, end_time)).bind(6, end_text);
             }
             insert.run();
             ++result.rows;
-            t += p.length + p.gap_after;
+            if (open) {
+                break;
+            }
+            t = end + s.idle_after;
         }
     }
     tx.commit();
     db.exec("PRAGMA journal_mode=WAL"); // as the daemon keeps its file
-    for (const auto& titles : seen_titles) {
+    for (const auto& titles : seen) {
         result.distinct_titles += std::count(titles.begin(), titles.end(), true);
     }
     return result;
 }
 
 // The figures of a database made earlier by build_synthetic_database; `now` is read back
-// from its latest time stamp.
+// from the open row's heartbeat (or the latest end).
 inline SyntheticDatabase describe_synthetic_database(const std::filesystem::path& path) {
     sqlite::Connection db(path, sqlite::Connection::Mode::ReadOnly);
     SyntheticDatabase result;
@@ -216,12 +256,85 @@ inline SyntheticDatabase describe_synthetic_database(const std::filesystem::path
     if (stmt.step()) {
         result.rows = stmt.column_int64(0);
         result.first_start = parse_timestamp(stmt.column_text(1)).value_or(DateTime());
-        // An open last row has its heartbeat 1.5 s before the build's now.
         result.now = parse_timestamp(stmt.column_text(2)).value_or(now_utc()).plus_seconds(1.5);
         result.distinct_titles = stmt.column_int64(3);
     }
     return result;
 }
+
+// Goes on writing a database made by build_synthetic_database the way the daemon does: a
+// heartbeat of the open row every 3 seconds, and at a change of window the open row closed
+// and the next one opened at the same instant. Each step is one short transaction in WAL
+// mode with synchronous=NORMAL, like the daemon's.
+class SyntheticDaemon {
+public:
+    SyntheticDaemon(const std::filesystem::path& path, const DateTime& now, std::uint32_t seed = 7)
+        : m_db(path, sqlite::Connection::Mode::ReadWrite), m_source(seed), m_now(now) {
+        m_db.busy_timeout(5000);
+        m_db.exec("PRAGMA journal_mode=WAL");
+        m_db.exec("PRAGMA synchronous=NORMAL");
+        m_insert = m_db.prepare(schema::kInsertOpen);
+        m_heartbeat = m_db.prepare(schema::kUpdateHeartbeat);
+        m_end = m_db.prepare(schema::kUpdateEnd);
+        sqlite::Statement open = m_db.prepare(schema::kSelectOpen);
+        if (open.step()) {
+            m_open_id = open.column_int64(0);
+            m_open_start = parse_timestamp(open.column_text(2)).value_or(now);
+        } else {
+            start_next();
+        }
+        plan_next();
+    }
+
+    const DateTime& now() const { return m_now; }
+
+    // Moves the daemon's clock on by `seconds`, writing every sample that falls in between.
+    void advance(double seconds) {
+        const DateTime until = m_now.plus_seconds(seconds);
+        while (m_now.plus_seconds(kSampleSeconds) <= until) {
+            m_now = m_now.plus_seconds(kSampleSeconds);
+            if (m_now >= m_switch_at) {
+                const std::string at = to_storage_timestamp(m_now);
+                m_end.reset();
+                m_end.bind_all(at, duration_seconds(m_open_start, m_now), at, m_open_id);
+                m_end.run();
+                start_next();
+                plan_next();
+            } else {
+                m_heartbeat.reset();
+                m_heartbeat.bind_all(to_storage_timestamp(m_now), m_open_id);
+                m_heartbeat.run();
+            }
+        }
+        m_now = until;
+    }
+
+private:
+    static constexpr double kSampleSeconds = 3.0;
+
+    void start_next() {
+        const auto s = m_source.next(19.0);
+        const std::string at = to_storage_timestamp(m_now);
+        m_insert.reset();
+        m_insert.bind_all(detail::kApplications[s.app].id, detail::title_for(s.app, s.title), at, at);
+        m_insert.run();
+        m_open_id = m_db.last_insert_rowid();
+        m_open_start = m_now;
+        m_next_length = s.length;
+    }
+    void plan_next() { m_switch_at = m_open_start.plus_seconds(std::max(kSampleSeconds, m_next_length)); }
+
+    sqlite::Connection m_db;
+    sqlite::Statement m_insert;
+    sqlite::Statement m_heartbeat;
+    sqlite::Statement m_end;
+    detail::SessionSource m_source;
+    DateTime m_now;
+    std::int64_t m_open_id = 0;
+    DateTime m_open_start;
+    double m_next_length = 19.0;
+    DateTime m_switch_at;
+};
 
 // The floor a figure is measured against: open the file (as the repository does), prepare,
 // bind and step through every column of the rows that start in [from, to), nothing else.
