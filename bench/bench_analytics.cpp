@@ -10,10 +10,10 @@
 // machine disturbs less than wall time; peak memory is the heap's high-water mark during
 // the call above what was in use before it (C++ allocations and SQLite's own).
 //
-//   bench_analytics [database path] [rows]
-// Without a path the database is built in a temporary folder and removed afterwards; a
-// given path is built when the file is missing and reused (the steady reloads go on
-// writing to it) otherwise.
+//   bench_analytics [database path] [rows] [operation]
+// The third argument times only the operations whose name contains it. Without a path the database is built in a
+// temporary folder and removed afterwards; a given path is built when the file is missing and reused (the steady
+// reloads go on writing to it) otherwise.
 
 #include <sqlite3.h>
 
@@ -25,7 +25,6 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -38,53 +37,69 @@
 #include "utils/local_time.h"
 #include "utils/settings.h"
 
-// ---- heap high-water mark of C++ allocations ----
+// ---- heap high-water mark of C++ allocations, counted only while a call's memory is measured ----
 namespace {
+std::atomic<bool> g_counting{false};
 std::atomic<std::int64_t> g_heap_in_use{0};
 std::atomic<std::int64_t> g_heap_peak{0};
 
-void note_allocation(void* p) {
-    if (p == nullptr) {
-        return;
-    }
-    const auto now = g_heap_in_use.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
-                     static_cast<std::int64_t>(malloc_usable_size(p));
-    std::int64_t peak = g_heap_peak.load();
-    while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
-    }
-}
+// Every block carries its size and whether it was counted, so that freeing a block made
+// before counting began does not lower the figure.
+struct alignas(16) BlockHeader {
+    std::size_t size;
+    bool counted;
+};
+
 void* counted_new(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
+    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (header == nullptr) {
         throw std::bad_alloc();
     }
-    note_allocation(p);
-    return p;
+    header->size = size;
+    header->counted = g_counting.load(std::memory_order_relaxed);
+    if (header->counted) {
+        const std::int64_t now =
+            g_heap_in_use.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+        std::int64_t peak = g_heap_peak.load();
+        while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    return header + 1;
 }
 void counted_delete(void* p) {
     if (p != nullptr) {
-        g_heap_in_use.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
-        std::free(p);
+        BlockHeader* header = static_cast<BlockHeader*>(p) - 1;
+        if (header->counted) {
+            g_heap_in_use.fetch_sub(static_cast<std::int64_t>(header->size));
+        }
+        std::free(header);
     }
 }
 } // namespace
 
-void* operator new(std::size_t size) { return counted_new(size); }
-void* operator new[](std::size_t size) { return counted_new(size); }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+void* operator new(std::size_t size) {
+    return counted_new(size);
+}
+void* operator new[](std::size_t size) {
+    return counted_new(size);
+}
+void operator delete(void* p) noexcept {
+    counted_delete(p);
+}
+void operator delete[](void* p) noexcept {
+    counted_delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    counted_delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    counted_delete(p);
+}
 
 namespace {
 
 using namespace lumivane;
 using Seconds = std::chrono::duration<double>;
-
-struct Measure {
-    double cpu_ms;
-    double peak_mib;
-};
 
 double thread_cpu_ms() {
     timespec t{};
@@ -92,17 +107,25 @@ double thread_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-Measure measure(const std::function<void()>& work) {
-    const std::int64_t heap_before = g_heap_in_use.load();
-    g_heap_peak.store(heap_before);
-    const sqlite3_int64 sqlite_before = sqlite3_memory_used();
-    sqlite3_memory_highwater(1);
+double cpu_ms_of(const std::function<void()>& work) {
     const double c0 = thread_cpu_ms();
     work();
-    const double cpu = thread_cpu_ms() - c0;
-    const double peak = static_cast<double>(g_heap_peak.load() - heap_before) +
-                        static_cast<double>(sqlite3_memory_highwater(0) - sqlite_before);
-    return {cpu, peak / (1024.0 * 1024.0)};
+    return thread_cpu_ms() - c0;
+}
+
+// The most memory the call had in use at once beyond what was in use before it, in MiB:
+// its own C++ allocations and SQLite's.
+double peak_mib_of(const std::function<void()>& work) {
+    g_heap_in_use.store(0);
+    g_heap_peak.store(0);
+    const sqlite3_int64 sqlite_before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    g_counting.store(true);
+    work();
+    g_counting.store(false);
+    const double peak =
+        static_cast<double>(g_heap_peak.load()) + static_cast<double>(sqlite3_memory_highwater(0) - sqlite_before);
+    return peak / (1024.0 * 1024.0);
 }
 
 double median(std::vector<double> values) {
@@ -118,7 +141,8 @@ struct Range {
 // The local days from `first` to `last`, both included, at the offset in force at `now`.
 Range local_days(const Date& first, const Date& last, const DateTime& now) {
     const std::int32_t offset = local_offset_at(now);
-    return {start_of_day(first, offset).to_utc(), start_of_day(last, offset).plus_micros(DateTime::kMicrosPerDay).to_utc()};
+    return {start_of_day(first, offset).to_utc(),
+            start_of_day(last, offset).plus_micros(DateTime::kMicrosPerDay).to_utc()};
 }
 
 std::int64_t bare_open_row(const std::filesystem::path& path) {
@@ -193,7 +217,8 @@ int main(int argc, char** argv) {
     const Date today = local_date_of(now);
     {
         const Range r = local_days(today, today, now);
-        std::printf("today: %lld rows so far\n\n", static_cast<long long>(bench::bare_range_read(db_path, r.from, r.to)));
+        std::printf("today: %lld rows so far\n\n",
+                    static_cast<long long>(bench::bare_range_read(db_path, r.from, r.to)));
     }
 
     const std::vector<Operation> operations = {
@@ -209,9 +234,13 @@ int main(int argc, char** argv) {
     };
     constexpr int kReloads = 21;
 
-    std::printf("%-24s %18s %18s %18s %10s %10s %16s\n", "operation", "first call", "steady reload", "cached",
-                "floor", "today", "peak MiB 1st/st");
+    std::printf("%-24s %18s %18s %18s %10s %10s %16s\n", "operation", "first call", "steady reload", "cached", "floor",
+                "today", "peak MiB 1st/st");
+    const std::string only = argc >= 4 ? argv[3] : "";
     for (const Operation& op : operations) {
+        if (std::string(op.name).find(only) == std::string::npos) {
+            continue;
+        }
         const auto floor = [&] {
             if (op.open_row_floor) {
                 bare_open_row(db_path);
@@ -224,33 +253,37 @@ int main(int argc, char** argv) {
             const Range r = local_days(local_date_of(now), local_date_of(now), now);
             bench::bare_range_read(db_path, r.from, r.to);
         };
-        std::vector<double> first, first_peak, steady, steady_peak, cached, floors, todays;
+        std::vector<double> first, steady, cached, floors, todays;
         for (int i = 0; i < op.first_calls; ++i) {
             DashboardRepository repo(db_path, settings, clock);
-            const Measure m = measure([&] { op.call(repo); });
-            first.push_back(m.cpu_ms);
-            first_peak.push_back(m.peak_mib);
-            floors.push_back(measure(floor).cpu_ms);
+            first.push_back(cpu_ms_of([&] { op.call(repo); }));
+            floors.push_back(cpu_ms_of(floor));
+        }
+        double first_peak = 0;
+        {
+            DashboardRepository repo(db_path, settings, clock);
+            first_peak = peak_mib_of([&] { op.call(repo); });
         }
         DashboardRepository repo(db_path, settings, clock);
         op.call(repo);
         for (int i = 0; i < kReloads; ++i) {
             daemon.advance(5.0);
             now = daemon.now();
-            const Measure m = measure([&] { op.call(repo); });
-            steady.push_back(m.cpu_ms);
-            steady_peak.push_back(m.peak_mib);
-            cached.push_back(measure([&] { op.call(repo); }).cpu_ms);
-            floors.push_back(measure(floor).cpu_ms);
-            todays.push_back(measure(today_floor).cpu_ms);
+            steady.push_back(cpu_ms_of([&] { op.call(repo); }));
+            cached.push_back(cpu_ms_of([&] { op.call(repo); }));
+            floors.push_back(cpu_ms_of(floor));
+            todays.push_back(cpu_ms_of(today_floor));
         }
+        daemon.advance(5.0);
+        now = daemon.now();
+        const double steady_peak = peak_mib_of([&] { op.call(repo); });
         const double fl = median(floors);
         char a[32], b[32], c[32];
         std::snprintf(a, sizeof a, "%.2f ms (%.2fx)", median(first), median(first) / fl);
         std::snprintf(b, sizeof b, "%.2f ms (%.2fx)", median(steady), median(steady) / fl);
         std::snprintf(c, sizeof c, "%.2f ms (%.2fx)", median(cached), median(cached) / fl);
         std::printf("%-24s %18s %18s %18s %7.2f ms %7.2f ms %7.1f / %5.1f\n", op.name, a, b, c, fl, median(todays),
-                    median(first_peak), median(steady_peak));
+                    first_peak, steady_peak);
     }
 
     if (temporary) {

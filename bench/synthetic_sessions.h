@@ -49,8 +49,8 @@ namespace detail {
 
 struct AppShape {
     std::string_view id;
-    double weight;    // share of the sessions
-    int titles;       // distinct window titles over the year
+    double weight; // share of the sessions
+    int titles;    // distinct window titles over the year
 };
 
 // Browsers and editors first, with thousands of titles; then a long tail.
@@ -98,8 +98,8 @@ inline constexpr std::array<AppShape, 40> kApplications = {{
 }};
 
 inline constexpr std::array<std::string_view, 16> kTitleWords = {
-    "Inbox",  "Project plan", "Release notes",  "main.cpp", "Budget 2026", "Meeting",  "Review",   "Design doc",
-    "Search", "Playlist",     "Chat",           "Dashboard", "Issue",      "Pull request", "Wiki", "Notes",
+    "Inbox",  "Project plan", "Release notes", "main.cpp",  "Budget 2026", "Meeting",      "Review", "Design doc",
+    "Search", "Playlist",     "Chat",          "Dashboard", "Issue",       "Pull request", "Wiki",   "Notes",
 };
 
 inline std::string title_for(std::size_t app, int index) {

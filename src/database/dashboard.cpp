@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "database/dashboard_internal.h"
+#include "database/kept_days.h"
 #include "utils/app_names.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
@@ -20,7 +21,6 @@ using namespace dashboard_detail;
 namespace {
 
 constexpr double kSecondsPerHour = 3600.0;
-constexpr double kSecondsPerDay = 86'400.0;
 constexpr int kWeekDays = 7;
 constexpr std::size_t kTopApps = 5;
 
@@ -37,18 +37,6 @@ constexpr std::string_view kOpenRowQuery =
     "SELECT app_name, window_title, start_time, last_heartbeat_time FROM app_sessions "
     "WHERE end_time IS NULL ORDER BY start_time DESC LIMIT 1";
 
-// Index of the fixed-length slot of `t` counted from `origin`, held within [0, count).
-int slot_of(double t, double origin, double length, int count) {
-    const double index = std::floor((t - origin) / length);
-    if (index < 0) {
-        return 0;
-    }
-    if (index >= count) {
-        return count - 1;
-    }
-    return static_cast<int>(index);
-}
-
 double hours_rounded(std::int64_t seconds) {
     return round_to(static_cast<double>(seconds) / kSecondsPerHour, 2);
 }
@@ -57,9 +45,12 @@ double hours_rounded(std::int64_t seconds) {
 
 DashboardRepository::DashboardRepository(const std::filesystem::path& database_path, SettingsManager& settings,
                                          Clock clock)
-    : m_database_path(expand_user(database_path)), m_settings(settings), m_clock(std::move(clock)) {
+    : m_database_path(expand_user(database_path)), m_settings(settings), m_clock(std::move(clock)),
+      m_state(std::make_unique<RepositoryState>()) {
     _ensure_indexes();
 }
+
+DashboardRepository::~DashboardRepository() = default;
 
 bool DashboardRepository::database_exists() const {
     std::error_code ec;
@@ -76,11 +67,12 @@ sqlite::Connection DashboardRepository::connect(int busy_timeout_ms) const {
 }
 
 ReadStatus DashboardRepository::note_status(ReadStatus status) {
-    if (status != m_last_status) {
+    std::scoped_lock lock(m_state->mutex);
+    if (status != m_state->last_status) {
         if (!status.ok()) {
             log_warning(status.message);
         }
-        m_last_status = status;
+        m_state->last_status = status;
     }
     return status;
 }
@@ -97,10 +89,6 @@ ReadStatus DashboardRepository::read_failed(const std::exception& error) {
     return note_status(ReadStatus::could_not_read(error.what()));
 }
 
-RowReader DashboardRepository::row_reader(const DateTime& now) {
-    return RowReader(m_settings, now, m_naming);
-}
-
 void DashboardRepository::_ensure_indexes() {
     if (!database_exists()) {
         return;
@@ -115,12 +103,23 @@ void DashboardRepository::_ensure_indexes() {
     }
 }
 
-const std::any* DashboardRepository::_get_query_cache(const std::string& key, double ttl) const {
-    return m_cache.get(key, ttl, m_database_path, now().unix_seconds());
+std::any DashboardRepository::_get_query_cache(const std::string& key, double ttl) const {
+    const double at = now().unix_seconds();
+    std::scoped_lock lock(m_state->mutex);
+    const std::any* hit = m_state->cache.get(key, ttl, m_database_path, at);
+    return hit != nullptr ? *hit : std::any();
 }
 
 void DashboardRepository::_set_query_cache(const std::string& key, std::any data) {
-    m_cache.set(key, std::move(data), m_database_path, now().unix_seconds());
+    const double at = now().unix_seconds();
+    std::scoped_lock lock(m_state->mutex);
+    m_state->cache.set(key, std::move(data), m_database_path, at);
+}
+
+void DashboardRepository::clear_query_cache() {
+    note_rows_rewritten();
+    std::scoped_lock lock(m_state->mutex);
+    m_state->clear();
 }
 
 std::pair<DateTime, DateTime> DashboardRepository::_local_day_bounds(const Date& local_day, const DateTime& local_now) {
@@ -190,99 +189,54 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
     const CivilTime local_clock = local_now.civil();
     const Date day = target_date.value_or(Date(local_clock.year, local_clock.month, local_clock.day));
 
-    const auto [day_start, day_end] = _local_day_bounds(day, local_now);
-    const auto [yesterday_start, yesterday_end] = _local_day_bounds(day.plus_days(-1), local_now);
     const DateTime week_start = _local_day_bounds(day.plus_days(-(kWeekDays - 1)), local_now).first;
 
-    RowReader reader = row_reader(now_utc);
-    std::vector<ParsedRow> rows;
+    Days week;
     std::optional<OpenRow> open_row;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        rows = query_range(db, week_start, day_end, RowOrder::Ascending, reader);
+        week = day_figures(*m_state, m_settings, db, week_start.utc_micros(), kWeekDays, now_utc);
         open_row = query_open_row(db);
     } catch (const std::exception& error) {
         return DashboardSnapshot::empty(read_failed(error), m_clock);
     }
     ReadStatus status = read_ok();
+    const DayFigures& shown = or_empty(week.days.back());
 
-    const double ds = day_start.unix_seconds();
-    const double de = day_end.unix_seconds();
-    const double ys = yesterday_start.unix_seconds();
-    const double ye = yesterday_end.unix_seconds();
-    const double ws = week_start.unix_seconds();
-
-    IntervalsByApp day_apps;
-    std::vector<Interval> day_flat;
-    std::vector<Interval> yesterday_flat;
-    std::array<std::vector<Interval>, 24> hour_clips;
-    std::array<std::vector<Interval>, kWeekDays> slot_clips;
-    std::array<IntervalsByApp, kWeekDays> slot_apps;
-    std::int64_t day_sessions = 0;
-
-    for (const ParsedRow& row : rows) {
-        if (overlaps(row, ds, de)) {
-            ++day_sessions;
-            if (const auto c = clip(row.start, row.end, ds, de)) {
-                day_apps.add(row, *c);
-                day_flat.push_back(*c);
-                const int first = slot_of(c->start, ds, kSecondsPerHour, 24);
-                const int last = slot_of(c->end, ds, kSecondsPerHour, 24);
-                for (int h = first; h <= last; ++h) {
-                    const double hs = ds + h * kSecondsPerHour;
-                    if (const auto hc = clip(c->start, c->end, hs, hs + kSecondsPerHour)) {
-                        hour_clips[static_cast<std::size_t>(h)].push_back(*hc);
-                    }
-                }
-            }
-        }
-        if (overlaps(row, ys, ye)) {
-            if (const auto c = clip(row.start, row.end, ys, ye)) {
-                yesterday_flat.push_back(*c);
-            }
-        }
-        const int first = slot_of(row.start, ws, kSecondsPerDay, kWeekDays);
-        const int last = slot_of(row.end, ws, kSecondsPerDay, kWeekDays);
-        for (int d = first; d <= last; ++d) {
-            const double ss = ws + d * kSecondsPerDay;
-            if (const auto c = clip(row.start, row.end, ss, ss + kSecondsPerDay)) {
-                slot_clips[static_cast<std::size_t>(d)].push_back(*c);
-                slot_apps[static_cast<std::size_t>(d)].add(row, *c);
-            }
-        }
+    std::vector<AppUsageSummary> day_apps;
+    day_apps.reserve(shown.apps.size());
+    for (const AppDay& app : shown.apps) {
+        day_apps.push_back(AppUsageSummary{*app.name, whole_seconds(app.micros)});
     }
-
-    std::vector<AppUsageSummary> all_apps = rank_app_usage(day_apps.totals());
+    std::vector<AppUsageSummary> all_apps = rank_app_usage(std::move(day_apps));
     std::vector<AppUsageSummary> top_apps(
         all_apps.begin(), all_apps.begin() + static_cast<std::ptrdiff_t>(std::min(kTopApps, all_apps.size())));
 
     std::vector<double> hourly_values;
     hourly_values.reserve(24);
-    for (auto& clips : hour_clips) {
-        hourly_values.push_back(hours_rounded(_merge_float_intervals(std::move(clips))));
+    for (const std::int64_t micros : shown.hour_micros) {
+        hourly_values.push_back(hours_rounded(whole_seconds(micros)));
     }
 
     std::vector<DailyUsageSummary> weekly_days;
     std::vector<std::string> weekly_labels;
     std::vector<double> weekly_values;
+    weekly_days.reserve(kWeekDays);
+    weekly_labels.reserve(kWeekDays);
+    weekly_values.reserve(kWeekDays);
     std::int64_t week_total = 0;
-    TextMap<std::size_t> week_app_index;
-    std::vector<AppUsageSummary> week_apps;
     for (int d = 0; d < kWeekDays; ++d) {
         const Date slot_day = day.plus_days(d - (kWeekDays - 1));
-        const std::int64_t seconds = _merge_float_intervals(std::move(slot_clips[static_cast<std::size_t>(d)]));
+        const std::int64_t seconds = whole_seconds(or_empty(week.days[static_cast<std::size_t>(d)]).micros);
         week_total += seconds;
         weekly_days.push_back(DailyUsageSummary{slot_day, weekday_day_label(slot_day), seconds});
         weekly_labels.push_back(weekly_days.back().label);
         weekly_values.push_back(hours_rounded(seconds));
-        for (AppUsageSummary& app : slot_apps[static_cast<std::size_t>(d)].totals()) {
-            const auto [it, added] = week_app_index.try_emplace(app.app_name, week_apps.size());
-            if (added) {
-                week_apps.push_back(std::move(app));
-            } else {
-                week_apps[it->second].duration_seconds += app.duration_seconds;
-            }
-        }
+    }
+    // The top application of the week by its summed per-day unions, like the week's total.
+    std::vector<AppUsageSummary> week_apps;
+    for (const AppRange& app : apps_over(week.days)) {
+        week_apps.push_back(AppUsageSummary{*app.name, app.day_seconds});
     }
     const std::vector<AppUsageSummary> week_ranked = rank_app_usage(std::move(week_apps));
 
@@ -292,11 +246,11 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
                              local_now.offset_seconds());
 
     return DashboardSnapshot{
-        .total_today_seconds = _merge_float_intervals(std::move(day_flat)),
-        .total_yesterday_seconds = _merge_float_intervals(std::move(yesterday_flat)),
+        .total_today_seconds = whole_seconds(shown.micros),
+        .total_yesterday_seconds = whole_seconds(or_empty(week.days[kWeekDays - 2]).micros),
         .total_last7days_seconds = week_total,
-        .total_today_sessions = day_sessions,
-        .total_last7days_sessions = static_cast<std::int64_t>(rows.size()),
+        .total_today_sessions = shown.rows,
+        .total_last7days_sessions = rows_over(week.days),
         .top_app_last7days_seconds = week_ranked.empty() ? 0 : week_ranked.front().duration_seconds,
         .active_app = _active_app_status(open_row, now_utc),
         .top_apps = std::move(top_apps),

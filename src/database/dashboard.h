@@ -9,9 +9,14 @@
 // The operations are spread over several files: dashboard.cpp holds the frame, the
 // day snapshot and the live application; the timeline, statistics, insights, reports
 // and resets live in database/dashboard_*.cpp. Those files share the row reader, the
-// range query and the interval helpers through database/dashboard_internal.h, and the
-// connection, row-reader (row_reader: display names kept across calls) and cache
-// helpers below as members of this class.
+// range query and the interval helpers through database/dashboard_internal.h, the
+// figures of whole days (kept across calls for past days) through database/kept_days.h,
+// and the connection and cache helpers below as members of this class.
+//
+// A repository may be called from several threads at once (a page may compute its long
+// figures on a worker while the interface thread reloads another): the state its calls
+// share (query cache, kept days, display names) is guarded by a lock that no call holds
+// for more than a chunk of a few thousand rows.
 
 #include <any>
 #include <cstdint>
@@ -23,7 +28,6 @@
 #include <string_view>
 #include <utility>
 
-#include "database/query_cache.h"
 #include "database/sqlite_db.h"
 #include "models/dashboard.h"
 #include "models/read_status.h"
@@ -34,8 +38,7 @@ namespace lumivane {
 
 class SettingsManager;
 namespace dashboard_detail {
-struct NamingTable;
-class RowReader;
+struct RepositoryState;
 } // namespace dashboard_detail
 
 // "Browsers", "Development", "Music", "Communication", "System", "Utilities" or "Other",
@@ -47,6 +50,9 @@ public:
     // A leading "~" in the path is the home folder. `settings` answers the exclusion test;
     // `clock` gives "now" (and the cache's wall-clock time).
     DashboardRepository(const std::filesystem::path& database_path, SettingsManager& settings, Clock clock);
+    ~DashboardRepository();
+    DashboardRepository(const DashboardRepository&) = delete;
+    DashboardRepository& operator=(const DashboardRepository&) = delete;
 
     const std::filesystem::path& database_path() const { return m_database_path; }
 
@@ -118,20 +124,25 @@ private:
     // A new connection with its busy time-out. Throws sqlite::Error.
     sqlite::Connection connect(int busy_timeout_ms) const;
     SettingsManager& settings() const { return m_settings; }
-    // A row reader for one operation at `now`, sharing the repository's naming table.
-    dashboard_detail::RowReader row_reader(const DateTime& now);
+    dashboard_detail::RepositoryState& state() const { return *m_state; }
     DateTime now() const { return m_clock(); }
 
     void _ensure_indexes();
 
-    // The cached result under `key`, or null (see QueryCache); the clock gives the time.
-    const std::any* _get_query_cache(const std::string& key, double ttl = 3.0) const;
+    // A copy of the cached result under `key`, or nothing (see QueryCache); the clock gives
+    // the time.
+    std::any _get_query_cache(const std::string& key, double ttl = 3.0) const;
     void _set_query_cache(const std::string& key, std::any data);
-    template <typename T> const T* cached(const std::string& key, double ttl = 3.0) const {
-        const std::any* entry = _get_query_cache(key, ttl);
-        return entry != nullptr ? std::any_cast<T>(entry) : nullptr;
+    template <typename T> std::optional<T> cached(const std::string& key, double ttl = 3.0) const {
+        std::any entry = _get_query_cache(key, ttl);
+        if (T* hit = std::any_cast<T>(&entry)) {
+            return std::move(*hit);
+        }
+        return std::nullopt;
     }
-    void clear_query_cache() { m_cache.clear(); }
+    // Empties the query cache and drops every kept day, here and in every other repository
+    // of the process: stored rows were deleted or rewritten.
+    void clear_query_cache();
 
     // Start and end of a local day at the UTC offset of `local_now`: midnight, and
     // exactly 24 hours later.
@@ -153,9 +164,7 @@ private:
     std::filesystem::path m_database_path;
     SettingsManager& m_settings;
     Clock m_clock;
-    QueryCache m_cache;
-    std::shared_ptr<dashboard_detail::NamingTable> m_naming;
-    ReadStatus m_last_status;
+    std::unique_ptr<dashboard_detail::RepositoryState> m_state; // also holds the last read status
 };
 
 } // namespace lumivane

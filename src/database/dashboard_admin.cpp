@@ -97,8 +97,8 @@ ReadResult<std::vector<std::string>> DashboardRepository::get_all_detected_appli
         return {{}, read_missing()};
     }
     const std::string key = "all_detected_apps";
-    if (const auto* hit = cached<std::vector<std::string>>(key, kDetectedAppsTtl)) {
-        return {*hit, read_ok()};
+    if (auto hit = cached<std::vector<std::string>>(key, kDetectedAppsTtl)) {
+        return {std::move(*hit), read_ok()};
     }
     std::unordered_set<std::string> seen;
     std::vector<std::string> names;

@@ -5,6 +5,7 @@
 
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
+#include "database/kept_days.h"
 #include "utils/unicode.h"
 
 namespace lumivane {
@@ -15,13 +16,6 @@ namespace {
 
 constexpr double kAppDetailsTtl = 3.0;
 
-struct AppAccumulator {
-    std::string name;
-    std::vector<Interval> intervals;
-    std::int64_t rows = 0;
-    double latest_end = 0.0;
-};
-
 } // namespace
 
 ReadResult<std::vector<AppDetailedStats>> DashboardRepository::load_app_details(int days) {
@@ -29,63 +23,39 @@ ReadResult<std::vector<AppDetailedStats>> DashboardRepository::load_app_details(
         return {{}, read_missing()};
     }
     const std::string key = "app_details_" + std::to_string(days);
-    if (const auto* hit = cached<std::vector<AppDetailedStats>>(key, kAppDetailsTtl)) {
-        return {*hit, read_ok()};
+    if (auto hit = cached<std::vector<AppDetailedStats>>(key, kAppDetailsTtl)) {
+        return {std::move(*hit), read_ok()};
     }
 
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
     const Date today = local_date(local_now);
-    const DateTime from = _local_day_bounds(today.plus_days(-(std::max(days, 1) - 1)), local_now).first;
-    const DateTime to = _local_day_bounds(today, local_now).second;
+    const std::int64_t day_count = std::max(days, 1);
+    const DateTime from = _local_day_bounds(today.plus_days(-(day_count - 1)), local_now).first;
 
-    RowReader reader = row_reader(now_utc);
-    std::vector<ParsedRow> rows;
+    Days range;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        rows = query_range(db, from, to, RowOrder::Ascending, reader);
+        range = day_figures(state(), settings(), db, from.utc_micros(), day_count, now_utc);
     } catch (const std::exception& error) {
         return {{}, read_failed(error)};
-    }
-
-    const double lo = from.unix_seconds();
-    const double hi = to.unix_seconds();
-    std::vector<std::size_t> slot_by_id; // app_id -> position in apps + 1; 0 when not seen yet
-    std::vector<AppAccumulator> apps;
-    for (const ParsedRow& row : rows) {
-        const auto part = clip(row.start, row.end, lo, hi);
-        if (!part) {
-            continue;
-        }
-        if (row.app_id >= slot_by_id.size()) {
-            slot_by_id.resize(row.app_id + 1, 0);
-        }
-        std::size_t& slot = slot_by_id[row.app_id];
-        if (slot == 0) {
-            apps.push_back(AppAccumulator{std::string(row.app_name), {}, 0, part->end});
-            slot = apps.size();
-        }
-        AppAccumulator& app = apps[slot - 1];
-        app.intervals.push_back(*part);
-        ++app.rows;
-        app.latest_end = std::max(app.latest_end, part->end);
     }
 
     struct Ranked {
         std::string sort_key;
         AppDetailedStats stats;
     };
+    const std::vector<AppRange> apps = apps_over(range.days);
     std::vector<Ranked> ranked;
     ranked.reserve(apps.size());
-    for (AppAccumulator& app : apps) {
-        const std::int64_t seconds = _merge_float_intervals(std::move(app.intervals));
+    for (const AppRange& app : apps) {
+        const std::int64_t seconds = whole_seconds(app.micros);
         if (seconds < MIN_MEANINGFUL_APP_SECONDS) {
             continue;
         }
-        const DateTime last_active =
-            DateTime::from_unix_seconds(app.latest_end).with_offset(local_now.offset_seconds());
-        ranked.push_back(Ranked{unicode::to_lower(app.name),
-                                AppDetailedStats{app.name, seconds, app.rows, seconds / app.rows, last_active}});
+        const DateTime last_active = DateTime::from_utc_micros(app.latest_end, local_now.offset_seconds());
+        ranked.push_back(Ranked{unicode::to_lower(*app.name),
+                                AppDetailedStats{*app.name, seconds, app.rows, seconds / app.rows, last_active}});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.stats.duration_seconds != b.stats.duration_seconds) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "database/dashboard.h"
@@ -18,67 +19,81 @@ namespace lumivane {
 namespace dashboard_detail {
 namespace {
 
-bool two_digits(std::string_view s, std::size_t pos, int& out) {
-    const char a = s[pos];
-    const char b = s[pos + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') {
-        return false;
-    }
-    out = (a - '0') * 10 + (b - '0');
-    return true;
+// The digit at s[i] as 0..9, or a value above 9.
+inline unsigned digit_at(const char* s, std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(s[i])) - '0';
 }
 
+// The date part "YYYY-MM-DD" as one 80-bit key, for comparing with the last date read.
+struct DateKey {
+    std::uint64_t head = 0;
+    std::uint16_t tail = 0;
+    friend bool operator==(const DateKey&, const DateKey&) = default;
+};
+
 // "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DDTHH:MM:SS.ffffffZ", the only form the daemon
-// writes; read by hand because the dashboard reads thousands of these per refresh.
-std::optional<std::int64_t> read_storage_form(std::string_view s) {
-    if ((s.size() != 20 && s.size() != 27) || s.back() != 'Z' || s[4] != '-' || s[7] != '-' || s[10] != 'T' ||
+// writes; read by hand because the dashboard reads every row's two time stamps.
+std::optional<std::int64_t> read_storage_form(std::string_view text) {
+    const char* s = text.data();
+    const std::size_t size = text.size();
+    if ((size != 20 && size != 27) || s[size - 1] != 'Z' || s[4] != '-' || s[7] != '-' || s[10] != 'T' ||
         s[13] != ':' || s[16] != ':') {
         return std::nullopt;
     }
     // Neighbouring rows mostly share their date: remember the last one read.
-    thread_local char last_date[10] = {};
+    thread_local DateKey last_date;
     thread_local std::int64_t last_days = 0;
+    DateKey date;
+    std::memcpy(&date.head, s, sizeof date.head);
+    std::memcpy(&date.tail, s + sizeof date.head, sizeof date.tail);
     std::int64_t days = 0;
-    if (last_days != 0 && std::memcmp(last_date, s.data(), sizeof last_date) == 0) {
+    if (last_days != 0 && date == last_date) {
         days = last_days;
     } else {
-        int c1 = 0, c2 = 0, month = 0, day = 0;
-        if (!two_digits(s, 0, c1) || !two_digits(s, 2, c2) || !two_digits(s, 5, month) || !two_digits(s, 8, day)) {
+        const unsigned y[4] = {digit_at(s, 0), digit_at(s, 1), digit_at(s, 2), digit_at(s, 3)};
+        const unsigned m[2] = {digit_at(s, 5), digit_at(s, 6)};
+        const unsigned d[2] = {digit_at(s, 8), digit_at(s, 9)};
+        if (y[0] > 9 || y[1] > 9 || y[2] > 9 || y[3] > 9 || m[0] > 9 || m[1] > 9 || d[0] > 9 || d[1] > 9) {
             return std::nullopt;
         }
-        const int year = c1 * 100 + c2;
+        const int year = static_cast<int>(y[0] * 1000 + y[1] * 100 + y[2] * 10 + y[3]);
+        const int month = static_cast<int>(m[0] * 10 + m[1]);
+        const int day = static_cast<int>(d[0] * 10 + d[1]);
         if (!is_valid_date(year, month, day)) {
             return std::nullopt;
         }
         days = days_from_civil(year, month, day);
         if (days != 0) {
-            std::memcpy(last_date, s.data(), sizeof last_date);
+            last_date = date;
             last_days = days;
         }
     }
-    int hour = 0, minute = 0, second = 0;
-    if (!two_digits(s, 11, hour) || !two_digits(s, 14, minute) || !two_digits(s, 17, second) || hour > 23 ||
-        minute > 59 || second > 59) {
+    const unsigned t[6] = {digit_at(s, 11), digit_at(s, 12), digit_at(s, 14),
+                           digit_at(s, 15), digit_at(s, 17), digit_at(s, 18)};
+    const bool bad_digit = (t[0] > 9) | (t[1] > 9) | (t[2] > 9) | (t[3] > 9) | (t[4] > 9) | (t[5] > 9);
+    const unsigned hour = t[0] * 10 + t[1];
+    const unsigned minute = t[2] * 10 + t[3];
+    const unsigned second = t[4] * 10 + t[5];
+    if (bad_digit || hour > 23 || minute > 59 || second > 59) {
         return std::nullopt;
     }
     std::int64_t micros = 0;
-    if (s.size() == 27) {
+    if (size == 27) {
         if (s[19] != '.') {
             return std::nullopt;
         }
+        bool bad = false;
         for (std::size_t i = 20; i < 26; ++i) {
-            if (s[i] < '0' || s[i] > '9') {
-                return std::nullopt;
-            }
-            micros = micros * 10 + (s[i] - '0');
+            const unsigned digit = digit_at(s, i);
+            bad |= digit > 9;
+            micros = micros * 10 + digit;
+        }
+        if (bad) {
+            return std::nullopt;
         }
     }
     const std::int64_t seconds = days * 86'400 + hour * 3600 + minute * 60 + second;
     return seconds * DateTime::kMicrosPerSecond + micros;
-}
-
-double epoch_of(std::int64_t micros) {
-    return static_cast<double>(micros) / DateTime::kMicrosPerSecond;
 }
 
 // The lower bound on start_time: the range start pushed back by the longest stored
@@ -86,7 +101,7 @@ double epoch_of(std::int64_t micros) {
 // range instead of at the oldest row. A row with a duration is shorter than its whole
 // seconds plus one; two more seconds cover the text order of fractions. Rows without one
 // (the open row, and damaged rows whose end may still reach into the range) that began
-// before the bound come from the second branch, through the same index. An unusable
+// before the bound come from a second statement, through the same index. An unusable
 // maximum gives "" and so no bound at all.
 constexpr std::string_view kLowerBound =
     "(SELECT COALESCE(strftime('%Y-%m-%dT%H:%M:%SZ', ?3, printf('-%d seconds', MAX(duration_seconds) + 2)), '') "
@@ -102,18 +117,30 @@ std::string storage_upper_bound(const DateTime& to) {
     return to_storage_timestamp(to);
 }
 
-std::string range_query_sql(RowOrder order) {
-    const std::string columns = "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
-                                "FROM app_sessions ";
-    std::string sql = columns;
+// Two statements merged here rather than one UNION ALL, which costs SQLite a merge of every
+// row; both run in ascending order, which their indexes give directly.
+constexpr std::string_view kColumns = "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
+                                      "FROM app_sessions ";
+
+std::string near_rows_sql() {
+    std::string sql(kColumns);
     sql += "WHERE start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time >= ";
     sql += kLowerBound;
-    sql += " UNION ALL ";
-    sql += columns;
+    sql += " ORDER BY start_time ASC";
+    return sql;
+}
+
+std::string early_rows_sql() {
+    std::string sql(kColumns);
     sql += "WHERE duration_seconds IS NULL AND start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time < ";
     sql += kLowerBound;
-    sql += order == RowOrder::Ascending ? " ORDER BY start_time ASC" : " ORDER BY start_time DESC";
+    sql += " ORDER BY start_time ASC";
     return sql;
+}
+
+StoredRow stored_row(const sqlite::Statement& stmt) {
+    return StoredRow{stmt.column_text_view(0), stmt.column_text_view(1), stmt.column_text_view(2),
+                     stmt.column_text_view(3), stmt.column_text_view(4)};
 }
 
 } // namespace
@@ -128,116 +155,175 @@ std::optional<std::int64_t> read_timestamp_micros(std::string_view text) {
     return std::nullopt;
 }
 
-struct NamingTable {
-    struct Naming {
-        bool excluded;
-        std::string display_name;
-        std::uint32_t app_id;
-    };
-    SettingsValue exclusions; // the list the answers were made with
-    TextMap<Naming> by_key;   // application length, application, title
-    TextMap<std::uint32_t> ids;
-    std::vector<const std::string*> names; // by app_id, pointing into by_key's nodes
-};
-
 namespace {
-// About a week of heavy use's distinct titles, many times over; a larger table starts afresh.
-constexpr std::size_t kMaxNamingEntries = 100'000;
+constexpr std::size_t kBlockBytes = 64 * 1024;
 } // namespace
 
-RowReader::RowReader(SettingsManager& settings, const DateTime& now)
-    : m_settings(settings), m_now(now), m_now_micros(now.utc_micros()), m_now_epoch(epoch_of(now.utc_micros())),
-      m_table(std::make_shared<NamingTable>()) {}
-
-RowReader::RowReader(SettingsManager& settings, const DateTime& now, std::shared_ptr<NamingTable>& table)
-    : m_settings(settings), m_now(now), m_now_micros(now.utc_micros()), m_now_epoch(epoch_of(now.utc_micros())) {
-    SettingsValue exclusions = settings.get_excluded_applications();
-    if (!table || table->exclusions != exclusions || table->by_key.size() > kMaxNamingEntries) {
-        // Readers still holding the old table keep it alive, and their rows stay valid.
-        table = std::make_shared<NamingTable>();
-        table->exclusions = std::move(exclusions);
+const NamingTable::Naming& NamingTable::name(SettingsManager& settings, std::string_view app, std::string_view title,
+                                             std::string_view& stored_title) {
+    // The title tells most rows apart; the application's length and first bytes do the rest
+    // (the texts themselves are always compared).
+    std::uint64_t app_bytes = 0;
+    if (!app.empty()) {
+        std::memcpy(&app_bytes, app.data(), std::min(app.size(), sizeof app_bytes));
     }
-    m_table = table;
+    const std::size_t hash = std::hash<std::string_view>{}(title) ^ ((app_bytes + app.size()) * 0x9E3779B97F4A7C15ULL);
+    if (!m_slots.empty()) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask; m_slots[i].entry != nullptr; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.hash == hash) {
+                const Entry& e = *slot.entry;
+                const char* text = e.text();
+                if (std::string_view(text, e.app_length) == app &&
+                    std::string_view(text + e.app_length, e.title_length) == title) {
+                    stored_title = std::string_view(text + e.app_length, e.title_length);
+                    return e.naming;
+                }
+            }
+        }
+    }
+    Naming naming{settings.is_application_excluded(app, title), nullptr, 0};
+    if (!naming.excluded) {
+        const auto id =
+            m_ids.try_emplace(normalize_app_name(app, title), static_cast<std::uint32_t>(m_ids.size())).first;
+        naming.display_name = &id->first;
+        naming.app_id = id->second;
+    }
+    const Entry* e = add(hash, app, title, naming);
+    stored_title = std::string_view(e->text() + e->app_length, e->title_length);
+    return e->naming;
 }
 
-std::string_view RowReader::app_name(std::uint32_t app_id) const {
-    return *m_table->names.at(app_id);
+NamingTable::Entry* NamingTable::add(std::size_t hash, std::string_view app, std::string_view title,
+                                     const Naming& naming) {
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        grow();
+    }
+    // Entries stay where they are made, so views of their texts stay valid.
+    const std::size_t bytes =
+        (sizeof(Entry) + app.size() + title.size() + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
+    if (bytes > m_block_left) {
+        const std::size_t size = std::max(bytes, kBlockBytes);
+        m_blocks.push_back(std::make_unique<std::byte[]>(size));
+        m_block_next = m_blocks.back().get();
+        m_block_left = size;
+    }
+    auto* e = new (m_block_next)
+        Entry{hash, static_cast<std::uint32_t>(app.size()), static_cast<std::uint32_t>(title.size()), naming};
+    char* text = reinterpret_cast<char*>(e + 1);
+    if (!app.empty()) {
+        std::memcpy(text, app.data(), app.size());
+    }
+    if (!title.empty()) {
+        std::memcpy(text + app.size(), title.data(), title.size());
+    }
+    m_block_next += bytes;
+    m_block_left -= bytes;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].entry != nullptr) {
+        i = (i + 1) & mask;
+    }
+    m_slots[i] = Slot{hash, e};
+    ++m_count;
+    return e;
 }
+
+void NamingTable::grow() {
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(std::max<std::size_t>(old.size() * 2, 1024), Slot{});
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.entry != nullptr) {
+            std::size_t i = slot.hash & mask;
+            while (m_slots[i].entry != nullptr) {
+                i = (i + 1) & mask;
+            }
+            m_slots[i] = slot;
+        }
+    }
+}
+
+RowReader::RowReader(SettingsManager& settings, const DateTime& now, NamingTable& table)
+    : m_settings(settings), m_now(now), m_now_micros(now.utc_micros()), m_table(table) {}
 
 std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
     if (row.start_time.empty()) {
         return std::nullopt;
     }
-    const auto start = read_timestamp_micros(row.start_time);
-    if (!start) {
+    const auto start = read_storage_form(row.start_time);
+    const bool storage_form = start.has_value();
+    const auto any_start = storage_form ? start : read_timestamp_micros(row.start_time);
+    if (!any_start) {
         return std::nullopt;
     }
     std::int64_t end = m_now_micros;
+    bool settled = false;
     if (row.end_time.empty()) {
         // An open row: up to now while the daemon still extends it, else up to its last
         // heartbeat (no heartbeat text means the start).
         std::optional<std::int64_t> heartbeat =
-            row.last_heartbeat_time.empty() ? start : read_timestamp_micros(row.last_heartbeat_time);
+            row.last_heartbeat_time.empty() ? any_start : read_timestamp_micros(row.last_heartbeat_time);
         if (heartbeat && (m_now_micros - *heartbeat) / DateTime::kMicrosPerSecond > ACTIVE_FRESHNESS_SECONDS) {
             end = *heartbeat;
         }
-    } else if (auto stored_end = read_timestamp_micros(row.end_time)) {
+    } else if (auto stored_end = read_storage_form(row.end_time)) {
         end = *stored_end;
+        settled = true;
+    } else if (auto other_end = read_timestamp_micros(row.end_time)) {
+        end = *other_end; // read, but its place in the text order is not known
     }
-    if (end <= *start) {
+    if (end <= *any_start) {
         return std::nullopt;
     }
-    // The application's length, then both texts: unambiguous whatever bytes they hold.
-    const auto app_length = static_cast<std::uint32_t>(row.app_name.size());
-    m_key.assign(reinterpret_cast<const char*>(&app_length), sizeof app_length);
-    m_key.append(row.app_name);
-    m_key.append(row.window_title);
-    auto it = m_table->by_key.find(m_key);
-    if (it == m_table->by_key.end()) {
-        NamingTable::Naming naming{m_settings.is_application_excluded(row.app_name, row.window_title), {}, 0};
-        if (!naming.excluded) {
-            naming.display_name = normalize_app_name(row.app_name, row.window_title);
-        }
-        it = m_table->by_key.emplace(m_key, std::move(naming)).first;
-        if (!it->second.excluded) {
-            const auto [id, added] =
-                m_table->ids.try_emplace(it->second.display_name, static_cast<std::uint32_t>(m_table->names.size()));
-            if (added) {
-                m_table->names.push_back(&it->second.display_name);
-            }
-            it->second.app_id = id->second;
-        }
-    }
-    const NamingTable::Naming& naming = it->second;
+    std::string_view title;
+    const NamingTable::Naming& naming = m_table.name(m_settings, row.app_name, row.window_title, title);
     if (naming.excluded) {
         return std::nullopt;
     }
-    // The key keeps the title; map nodes do not move, so the view stays valid.
-    const std::string_view title = std::string_view(it->first).substr(sizeof app_length + row.app_name.size());
-    return ParsedRow{naming.display_name, title, epoch_of(*start), epoch_of(end), naming.app_id};
+    return ParsedRow{*naming.display_name, naming.display_name, title, *any_start, end, naming.app_id, settled,
+                     storage_form};
 }
 
-std::vector<ParsedRow> query_range(sqlite::Connection& db, const DateTime& from, const DateTime& to, RowOrder order,
-                                   RowReader& reader) {
+RangeQuery::RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t to, RowReader& reader)
+    : m_near(db.prepare(near_rows_sql())), m_early(db.prepare(early_rows_sql())), m_reader(reader), m_from(from),
+      m_to(to) {
     // Text comparison puts "…:00.3Z" before "…:00Z", so a row ending just after `from` with a
     // fraction would be lost; binding the lower bound a second earlier keeps the query a
-    // superset, and the exact test below decides.
-    const DateTime& now = reader.now();
-    sqlite::Statement stmt = db.prepare(range_query_sql(order));
-    stmt.bind(1, storage_upper_bound(to));
-    stmt.bind(2, to_storage_timestamp(now));
-    stmt.bind(3, to_storage_timestamp(from.plus_micros(-DateTime::kMicrosPerSecond)));
-    const double lo = from.unix_seconds();
-    const double hi = to.unix_seconds();
-    std::vector<ParsedRow> rows;
-    while (stmt.step()) {
-        const StoredRow stored{stmt.column_text_view(0), stmt.column_text_view(1), stmt.column_text_view(2),
-                               stmt.column_text_view(3), stmt.column_text_view(4)};
-        if (auto parsed = reader.read(stored); parsed && overlaps(*parsed, lo, hi)) {
-            rows.push_back(*parsed);
+    // superset, and the exact test in next() decides.
+    const std::string to_text = storage_upper_bound(DateTime::from_utc_micros(to));
+    const std::string now_text = to_storage_timestamp(reader.now());
+    const std::string from_text = to_storage_timestamp(DateTime::from_utc_micros(from - DateTime::kMicrosPerSecond));
+    for (sqlite::Statement* stmt : {&m_near, &m_early}) {
+        stmt->bind(1, to_text).bind(2, now_text).bind(3, from_text);
+    }
+}
+
+const ParsedRow* RangeQuery::next() {
+    for (;;) {
+        if (!m_near_ready && !m_near_done) {
+            m_near_done = !m_near.step();
+            m_near_ready = !m_near_done;
+        }
+        if (!m_early_ready && !m_early_done) {
+            m_early_done = !m_early.step();
+            m_early_ready = !m_early_done;
+        }
+        if (!m_near_ready && !m_early_ready) {
+            return nullptr;
+        }
+        // The earlier start by text, as ORDER BY start_time would give; the chosen
+        // statement's texts stay valid until it steps again.
+        const bool early_first =
+            m_early_ready && (!m_near_ready || m_early.column_text_view(2) < m_near.column_text_view(2));
+        sqlite::Statement& source = early_first ? m_early : m_near;
+        (early_first ? m_early_ready : m_near_ready) = false;
+        if (auto parsed = m_reader.read(stored_row(source)); parsed && parsed->end > m_from && parsed->start < m_to) {
+            m_row = *parsed;
+            return &m_row;
         }
     }
-    return rows;
 }
 
 std::int64_t _merge_float_intervals(std::vector<Interval> intervals) {
@@ -262,39 +348,6 @@ std::int64_t _merge_float_intervals(std::vector<Interval> intervals) {
     }
     total += current.end - current.start;
     return static_cast<std::int64_t>(total);
-}
-
-std::size_t IntervalsByApp::slot(std::string_view app_name) {
-    if (const auto it = m_index.find(app_name); it != m_index.end()) {
-        return it->second;
-    }
-    m_index.emplace(std::string(app_name), m_apps.size());
-    m_apps.emplace_back(std::string(app_name), std::vector<Interval>{});
-    return m_apps.size() - 1;
-}
-
-void IntervalsByApp::add(std::string_view app_name, const Interval& interval) {
-    m_apps[slot(app_name)].second.push_back(interval);
-}
-
-void IntervalsByApp::add(const ParsedRow& row, const Interval& interval) {
-    if (row.app_id >= m_by_id.size()) {
-        m_by_id.resize(row.app_id + 1, 0);
-    }
-    std::size_t& known = m_by_id[row.app_id];
-    if (known == 0) {
-        known = slot(row.app_name) + 1;
-    }
-    m_apps[known - 1].second.push_back(interval);
-}
-
-std::vector<AppUsageSummary> IntervalsByApp::totals() const {
-    std::vector<AppUsageSummary> out;
-    out.reserve(m_apps.size());
-    for (const auto& [name, intervals] : m_apps) {
-        out.push_back(AppUsageSummary{name, _merge_float_intervals(intervals)});
-    }
-    return out;
 }
 
 std::vector<AppUsageSummary> rank_app_usage(std::vector<AppUsageSummary> totals) {

@@ -5,6 +5,7 @@
 
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
+#include "database/kept_days.h"
 #include "utils/grouping.h"
 
 namespace lumivane {
@@ -12,13 +13,6 @@ namespace lumivane {
 using namespace dashboard_detail;
 
 namespace {
-
-constexpr std::int64_t kMicrosPerHour = 3600 * DateTime::kMicrosPerSecond;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 // Seconds of each session in each local hour. Every session is read in the offset in
 // force at its start, also past a daylight-saving change inside it.
@@ -41,8 +35,8 @@ std::vector<std::int64_t> hourly_split(const std::vector<TimelineSession>& sessi
     return hours;
 }
 
-std::int64_t switches(std::size_t groups) {
-    return groups > 0 ? static_cast<std::int64_t>(groups) - 1 : 0;
+std::int64_t switches(std::int64_t groups) {
+    return groups > 0 ? groups - 1 : 0;
 }
 
 } // namespace
@@ -55,26 +49,33 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
     const DateTime local_now = to_local(now_utc);
     const Date today = local_date(local_now);
     const auto [today_start, today_end] = _local_day_bounds(today, local_now);
-    const auto [yesterday_start, yesterday_end] = _local_day_bounds(today.plus_days(-1), local_now);
+    const DateTime yesterday_start = _local_day_bounds(today.plus_days(-1), local_now).first;
 
-    RowReader reader = row_reader(now_utc);
+    const std::int64_t from = today_start.utc_micros();
+    const std::int64_t to = today_end.utc_micros();
     std::vector<TimelineSession> today_sessions;
-    std::vector<TimelineSession> yesterday_sessions;
+    std::int64_t yesterday_groups = 0;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        today_sessions =
-            clip_sessions(query_range(db, today_start, today_end, RowOrder::Ascending, reader), today_start, today_end);
+        {
+            RowScan rows(state(), settings(), db, from, to, now_utc);
+            while (const ParsedRow* row = rows.next()) {
+                if (auto session = clip_session(*row, from, to)) {
+                    today_sessions.push_back(std::move(*session));
+                }
+            }
+        }
         if (today_sessions.empty()) {
             return {std::nullopt, read_ok()};
         }
-        yesterday_sessions = clip_sessions(query_range(db, yesterday_start, yesterday_end, RowOrder::Ascending, reader),
-                                           yesterday_start, yesterday_end);
+        // Yesterday counts only its merged sessions, which its day's figures carry.
+        const Days yesterday = day_figures(state(), settings(), db, yesterday_start.utc_micros(), 1, now_utc);
+        yesterday_groups = or_empty(yesterday.days.front()).merged_sessions;
     } catch (const std::exception& error) {
         return {std::nullopt, read_failed(error)};
     }
 
     const std::vector<TimelineSession> groups = merge_consecutive_sessions(today_sessions);
-    const std::size_t yesterday_groups = merge_consecutive_sessions(yesterday_sessions).size();
 
     // Per application, in the order of its first group.
     std::vector<AppUsageSummary> per_app;
@@ -113,7 +114,7 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
         .peak_hour_duration = hourly[static_cast<std::size_t>(peak_hour)],
         .longest_session_app = longest->app_name,
         .longest_session_duration = longest->duration_seconds,
-        .switches_today = switches(groups.size()),
+        .switches_today = switches(group_count),
         .switches_yesterday =
             yesterday_groups > 0 ? std::optional<std::int64_t>(switches(yesterday_groups)) : std::nullopt,
         .usage_distribution = longest_first(per_app),

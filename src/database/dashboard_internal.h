@@ -1,8 +1,10 @@
 #pragma once
 
 // Shared by the files that implement DashboardRepository's operations
-// (database/dashboard*.cpp); not for pages. Everything here works on plain epoch
-// seconds: date-time values are made only for the records handed out.
+// (database/dashboard*.cpp, database/day_figures.cpp, database/kept_days.cpp); not for
+// pages. Everything here works on instants in whole microseconds since the epoch, so that
+// unions, clips and sums are exact and a range's figures are exactly the sum of its days';
+// date-time values are made only for the records handed out.
 
 #include <cstdint>
 #include <functional>
@@ -16,11 +18,8 @@
 #include "database/sqlite_db.h"
 #include "models/dashboard.h"
 #include "utils/local_time.h"
+#include "utils/settings.h"
 #include "utils/time.h"
-
-namespace lumivane {
-class SettingsManager;
-}
 
 namespace lumivane::dashboard_detail {
 
@@ -37,6 +36,10 @@ inline constexpr int ACTIVE_BUSY_TIMEOUT_MS = 1000;
 inline constexpr int READ_BUSY_TIMEOUT_MS = 2000;
 inline constexpr int RESET_BUSY_TIMEOUT_MS = 5000;
 
+inline constexpr std::int64_t kMicrosPerSecond = DateTime::kMicrosPerSecond;
+inline constexpr std::int64_t kMicrosPerHour = 3600 * kMicrosPerSecond;
+inline constexpr std::int64_t kMicrosPerDay = DateTime::kMicrosPerDay;
+
 // Hash for maps keyed by text that are searched with string views.
 struct TextHash {
     using is_transparent = void;
@@ -44,7 +47,7 @@ struct TextHash {
 };
 template <typename Value> using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
-// A stretch of time in epoch seconds, end after start.
+// A stretch of time in epoch seconds, end after start (the interval of the union below).
 struct Interval {
     double start;
     double end;
@@ -59,100 +62,129 @@ struct StoredRow {
     std::string_view last_heartbeat_time;
 };
 
-// One row after the reader: display name, stored title and its times in epoch seconds.
-// The two texts point into the naming table of the RowReader that made the row and live
-// as long as that reader (or a later reader sharing the table). `app_id` numbers the
-// display names of that table from 0, for lookups without hashing.
+// One row after the reader: display name, stored title and its times in microseconds
+// since the epoch. The two texts point into the naming table that named the row and live
+// as long as it. `app_id` numbers the display names of that table from 0.
 struct ParsedRow {
     std::string_view app_name;
+    const std::string* display_name; // the same text, as the table holds it
     std::string_view window_title;
-    double start;
-    double end;
+    std::int64_t start;
+    std::int64_t end;
     std::uint32_t app_id = 0;
+    // Its end is stored and readable in the storage form, so it no longer moves with the
+    // current time.
+    bool settled = true;
+    // Its start is in the storage form, so the query's text order places it to within a second.
+    bool storage_form = true;
 };
 
 // A stored time stamp in microseconds since the epoch; nullopt when unreadable.
 // The storage form is read directly; any other ISO-8601 text goes through parse_timestamp.
 std::optional<std::int64_t> read_timestamp_micros(std::string_view text);
 
+// Display names and exclusion answers per (application, title), made once: naming every
+// title afresh would cost more than reading the rows. A table serves one exclusion list.
+class NamingTable {
+public:
+    struct Naming {
+        bool excluded;
+        const std::string* display_name; // in the table; null when excluded
+        std::uint32_t app_id;
+    };
+
+    NamingTable() = default;
+    NamingTable(const NamingTable&) = delete;
+    NamingTable& operator=(const NamingTable&) = delete;
+
+    // The naming of this identifier and title, made with `settings` when new; `stored_title`
+    // is set to the table's copy of the title, valid as long as the table.
+    const Naming& name(SettingsManager& settings, std::string_view app, std::string_view title,
+                       std::string_view& stored_title);
+    std::size_t size() const { return m_count; }
+
+private:
+    // Every row is looked up here, so the table is laid out for few memory accesses: open
+    // addressing over (hash, entry) slots, and each entry followed by its two texts in one
+    // block of an arena.
+    struct Entry {
+        std::size_t hash;
+        std::uint32_t app_length;
+        std::uint32_t title_length;
+        Naming naming;
+        const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+    struct Slot {
+        std::size_t hash = 0;
+        Entry* entry = nullptr;
+    };
+    Entry* add(std::size_t hash, std::string_view app, std::string_view title, const Naming& naming);
+    void grow();
+
+    std::vector<Slot> m_slots; // a power of two long, at most half full
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::size_t m_block_left = 0;
+    std::byte* m_block_next = nullptr;
+    std::size_t m_count = 0;
+    TextMap<std::uint32_t> m_ids; // display name -> app_id, numbered in order of appearance
+};
+
 // The row reader. Drops rows without a readable start, with an end not after the start,
 // or of an excluded application; an unreadable end counts as `now`. An open row ends at
 // `now` while its last heartbeat is fresh, else at that heartbeat (a daemon that died
 // leaves its row open, and counting it to now would add hours to every figure).
-//
-// Display names and exclusion answers are remembered per (application, title) in a
-// naming table. The repository keeps one table across calls (DashboardRepository::
-// row_reader), since naming every title afresh would cost more than reading the rows;
-// a table serves only while the exclusion list is the one it was made with.
-struct NamingTable;
-
 class RowReader {
 public:
-    // A reader with a naming table of its own.
-    RowReader(SettingsManager& settings, const DateTime& now);
-    // A reader on a shared table; `table` is replaced by a fresh one when the exclusion
-    // list has changed since it was made, or when it has grown too large.
-    RowReader(SettingsManager& settings, const DateTime& now, std::shared_ptr<NamingTable>& table);
+    RowReader(SettingsManager& settings, const DateTime& now, NamingTable& table);
 
     std::optional<ParsedRow> read(const StoredRow& row);
 
     const DateTime& now() const { return m_now; }
-    double now_epoch() const { return m_now_epoch; }
-    // Display names by app_id.
-    std::string_view app_name(std::uint32_t app_id) const;
+    std::int64_t now_micros() const { return m_now_micros; }
 
 private:
     SettingsManager& m_settings;
     DateTime m_now;
     std::int64_t m_now_micros;
-    double m_now_epoch;
-    std::shared_ptr<NamingTable> m_table;
-    std::string m_key; // reused lookup buffer
+    NamingTable& m_table;
 };
 
-enum class RowOrder { Ascending, Descending };
+// The range query: the rows that overlap [from, to) in microseconds (an open row up to
+// now), read by `reader` and tested again against the exact bounds, by ascending start. The
+// bounds are compared with the stored text as text, so the query is only a coarse
+// superset; its cost follows the rows near the range, not the whole history.
+class RangeQuery {
+public:
+    // Throws sqlite::Error.
+    RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t to, RowReader& reader);
+    // The next row, or null after the last. Throws sqlite::Error.
+    const ParsedRow* next();
 
-// The range query: every row that overlaps [from, to) (an open row up to `now`), read by
-// `reader` and tested again against the exact bounds, ordered by start. The bounds are
-// compared with the stored text as text, so the query is only a coarse superset; its cost
-// follows the rows near the range, not the whole history. Throws sqlite::Error.
-std::vector<ParsedRow> query_range(sqlite::Connection& db, const DateTime& from, const DateTime& to, RowOrder order,
-                                   RowReader& reader);
+private:
+    sqlite::Statement m_near;  // rows that start at most the longest stored duration before `from`
+    sqlite::Statement m_early; // rows without a stored duration that start earlier
+    bool m_near_ready = false, m_near_done = false;
+    bool m_early_ready = false, m_early_done = false;
+    RowReader& m_reader;
+    std::int64_t m_from;
+    std::int64_t m_to;
+    ParsedRow m_row{};
+};
 
 // Length of the union of `intervals` in whole seconds, truncated once at the end.
 // Touching intervals are joined.
 std::int64_t _merge_float_intervals(std::vector<Interval> intervals);
 
-// The part of [start, end) inside [lo, hi), when not empty.
-inline std::optional<Interval> clip(double start, double end, double lo, double hi) {
-    const double s = start > lo ? start : lo;
-    const double e = end < hi ? end : hi;
-    if (e > s) {
-        return Interval{s, e};
-    }
-    return std::nullopt;
+// a / b rounded towards minus infinity.
+inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-inline bool overlaps(const ParsedRow& row, double lo, double hi) {
-    return row.end > lo && row.start < hi;
+// Whole seconds of a length in microseconds, truncated.
+inline std::int64_t whole_seconds(std::int64_t micros) {
+    return micros / kMicrosPerSecond;
 }
-
-// Intervals gathered per display name, in the order in which names first appear.
-class IntervalsByApp {
-public:
-    void add(std::string_view app_name, const Interval& interval);
-    // The same, found by the row's app_id (rows of one reader only).
-    void add(const ParsedRow& row, const Interval& interval);
-    // (name, union seconds) per name, in first-appearance order.
-    std::vector<AppUsageSummary> totals() const;
-
-private:
-    std::size_t slot(std::string_view app_name);
-
-    TextMap<std::size_t> m_index;
-    std::vector<std::size_t> m_by_id; // app_id -> slot + 1, 0 when not seen yet
-    std::vector<std::pair<std::string, std::vector<Interval>>> m_apps;
-};
 
 // Longest first, ties by lower-cased name, then by the given order; entries under
 // MIN_MEANINGFUL_APP_SECONDS left out.
@@ -169,10 +201,9 @@ std::string weekday_day_label(const Date& day);
 // The local date of `local_now` in its own offset.
 Date local_date(const DateTime& local_now);
 
-// One session per row, clipped to [from, to), with its clip's whole seconds; rows with
-// less than one whole second inside are left out. The order of `rows` is kept.
-std::vector<TimelineSession> clip_sessions(const std::vector<ParsedRow>& rows, const DateTime& from,
-                                           const DateTime& to);
+// The row clipped to [from, to) as a session with its clip's whole seconds, when that
+// is at least one second.
+std::optional<TimelineSession> clip_session(const ParsedRow& row, std::int64_t from, std::int64_t to);
 
 // Entries of at least MIN_MEANINGFUL_APP_SECONDS, longest first; ties keep their order.
 std::vector<AppUsageSummary> longest_first(std::vector<AppUsageSummary> totals);

@@ -6,6 +6,7 @@
 
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
+#include "database/kept_days.h"
 
 namespace lumivane {
 
@@ -14,7 +15,6 @@ using namespace dashboard_detail;
 namespace {
 
 constexpr double kReportsTtl = 3.0;
-constexpr double kSecondsPerDay = 86'400.0;
 constexpr int kShortRangeDays = 7;
 
 // Time stamps have a storage form only in years 1 to 9999; a range is held within them.
@@ -44,18 +44,6 @@ std::string cache_part(const std::optional<Date>& date) {
     return date ? date->iso() : "none";
 }
 
-// Whole days from `origin` to `t`, rounded down, held within [low, high].
-std::int64_t day_index(double t, double origin, std::int64_t low, std::int64_t high) {
-    const double index = std::floor((t - origin) / kSecondsPerDay);
-    if (index < static_cast<double>(low)) {
-        return low;
-    }
-    if (index > static_cast<double>(high)) {
-        return high;
-    }
-    return static_cast<std::int64_t>(index);
-}
-
 } // namespace
 
 ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(int days, std::optional<Date> start_date,
@@ -65,8 +53,8 @@ ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(in
     }
     const std::string key =
         "reports_" + std::to_string(days) + "_" + cache_part(start_date) + "_" + cache_part(end_date);
-    if (const auto* hit = cached<ReportsData>(key, kReportsTtl)) {
-        return {*hit, read_ok()};
+    if (auto hit = cached<ReportsData>(key, kReportsTtl)) {
+        return {std::move(hit), read_ok()};
     }
 
     const DateTime now_utc = now();
@@ -82,54 +70,34 @@ ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(in
     }
     const std::int64_t slot_count = last_day.days_since_epoch() - first_day.days_since_epoch() + 1;
     const DateTime from = _local_day_bounds(first_day, local_now).first;
-    const DateTime to = _local_day_bounds(last_day, local_now).second;
 
-    RowReader reader = row_reader(now_utc);
-    std::vector<ParsedRow> rows;
+    Days range;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        rows = query_range(db, from, to, RowOrder::Ascending, reader);
+        range = day_figures(state(), settings(), db, from.utc_micros(), slot_count, now_utc);
     } catch (const std::exception& error) {
         return {std::nullopt, read_failed(error)};
     }
 
-    const double lo = from.unix_seconds();
-    const double hi = to.unix_seconds();
-    IntervalsByApp by_app;
-    std::vector<Interval> flat;
-    std::vector<std::vector<Interval>> slots(static_cast<std::size_t>(slot_count));
-    std::int64_t row_count = 0;
-    for (const ParsedRow& row : rows) {
-        const auto part = clip(row.start, row.end, lo, hi);
-        if (!part) {
-            continue;
-        }
-        by_app.add(row, *part);
-        flat.push_back(*part);
-        ++row_count;
-        const std::int64_t first = day_index(row.start, lo, 0, slot_count - 1);
-        const std::int64_t limit = day_index(row.end, lo, -1, slot_count - 1) + 1;
-        for (std::int64_t i = first; i < limit; ++i) {
-            const double slot_start = lo + static_cast<double>(i) * kSecondsPerDay;
-            if (const auto in_slot = clip(row.start, row.end, slot_start, slot_start + kSecondsPerDay)) {
-                slots[static_cast<std::size_t>(i)].push_back(*in_slot);
-            }
-        }
-    }
-
     std::vector<DailyUsageSummary> daily;
-    daily.reserve(slots.size());
+    daily.reserve(static_cast<std::size_t>(slot_count));
     std::size_t busiest = 0;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+    std::int64_t total_micros = 0;
+    for (std::size_t i = 0; i < range.days.size(); ++i) {
         const Date day = first_day.plus_days(static_cast<std::int64_t>(i));
         const std::string label = slot_count <= kShortRangeDays ? weekday_day_label(day) : day_month_label(day);
-        daily.push_back(DailyUsageSummary{day, label, _merge_float_intervals(std::move(slots[i]))});
+        const std::int64_t micros = or_empty(range.days[i]).micros;
+        total_micros += micros;
+        daily.push_back(DailyUsageSummary{day, label, whole_seconds(micros)});
         if (daily[i].duration_seconds > daily[busiest].duration_seconds) {
             busiest = i;
         }
     }
 
-    const std::vector<AppUsageSummary> per_app = by_app.totals();
+    std::vector<AppUsageSummary> per_app;
+    for (const AppRange& app : apps_over(range.days)) {
+        per_app.push_back(AppUsageSummary{*app.name, whole_seconds(app.micros)});
+    }
     std::int64_t app_seconds = 0;
     for (const AppUsageSummary& app : per_app) {
         app_seconds += app.duration_seconds;
@@ -138,8 +106,8 @@ ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(in
     const bool any_app = !app_usage.empty();
 
     ReportsData report{
-        .total_screen_time_seconds = _merge_float_intervals(std::move(flat)),
-        .total_sessions = row_count,
+        .total_screen_time_seconds = whole_seconds(total_micros),
+        .total_sessions = rows_over(range.days),
         .most_used_app_name = any_app ? app_usage.front().app_name : "\u2014",
         .most_used_app_duration = any_app ? app_usage.front().duration_seconds : 0,
         .most_active_day_label = long_day_label(daily[busiest].day),

@@ -1,7 +1,10 @@
 // Today's timeline: stored sessions clipped to the local day, newest first.
 
+#include <algorithm>
+
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
+#include "database/kept_days.h"
 
 namespace lumivane {
 
@@ -14,29 +17,15 @@ Date local_date(const DateTime& local_now) {
     return Date(c.year, c.month, c.day);
 }
 
-std::vector<TimelineSession> clip_sessions(const std::vector<ParsedRow>& rows, const DateTime& from,
-                                           const DateTime& to) {
-    const double lo = from.unix_seconds();
-    const double hi = to.unix_seconds();
-    std::vector<TimelineSession> sessions;
-    sessions.reserve(rows.size());
-    for (const ParsedRow& row : rows) {
-        const auto part = clip(row.start, row.end, lo, hi);
-        if (!part) {
-            continue;
-        }
-        // Whole seconds from the microsecond instants: epoch seconds in a double carry
-        // too few digits for a fraction to survive subtraction exactly.
-        const DateTime start = DateTime::from_unix_seconds(part->start);
-        const DateTime end = DateTime::from_unix_seconds(part->end);
-        const std::int64_t seconds = duration_seconds(start, end);
-        if (seconds < 1) {
-            continue;
-        }
-        sessions.push_back(
-            TimelineSession{std::string(row.app_name), std::string(row.window_title), start, end, seconds});
+std::optional<TimelineSession> clip_session(const ParsedRow& row, std::int64_t from, std::int64_t to) {
+    const std::int64_t start = std::max(row.start, from);
+    const std::int64_t end = std::min(row.end, to);
+    const std::int64_t seconds = end > start ? whole_seconds(end - start) : 0;
+    if (seconds < 1) {
+        return std::nullopt;
     }
-    return sessions;
+    return TimelineSession{std::string(row.app_name), std::string(row.window_title), DateTime::from_utc_micros(start),
+                           DateTime::from_utc_micros(end), seconds};
 }
 
 } // namespace dashboard_detail
@@ -48,14 +37,22 @@ ReadResult<std::vector<TimelineSession>> DashboardRepository::load_timeline_sess
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
     const auto [day_start, day_end] = _local_day_bounds(local_date(local_now), local_now);
-    RowReader reader = row_reader(now_utc);
+    const std::int64_t from = day_start.utc_micros();
+    const std::int64_t to = day_end.utc_micros();
+    std::vector<TimelineSession> sessions;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        return {clip_sessions(query_range(db, day_start, day_end, RowOrder::Descending, reader), day_start, day_end),
-                read_ok()};
+        RowScan rows(state(), settings(), db, from, to, now_utc);
+        while (const ParsedRow* row = rows.next()) {
+            if (auto session = clip_session(*row, from, to)) {
+                sessions.push_back(std::move(*session));
+            }
+        }
     } catch (const std::exception& error) {
         return {{}, read_failed(error)};
     }
+    std::reverse(sessions.begin(), sessions.end()); // the newest stored start first
+    return {std::move(sessions), read_ok()};
 }
 
 } // namespace lumivane

@@ -1,0 +1,184 @@
+#include "database/kept_days.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+namespace lumivane::dashboard_detail {
+namespace {
+
+std::atomic<std::uint64_t> g_rows_rewritten{0};
+
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+// Past days of several years of custom report ranges; beyond that the kept days start over.
+constexpr std::size_t kMaxKeptDays = 4000;
+// About a year of heavy use's distinct titles, several times over; a larger table starts over.
+constexpr std::size_t kMaxNamingEntries = 100'000;
+// The exclusion lists whose days are kept.
+constexpr std::size_t kKeptLists = 2;
+
+// Three index lookups: the smallest and largest id, and the earliest open row's start.
+constexpr std::string_view kSyncQuery =
+    "SELECT (SELECT MIN(id) FROM app_sessions), (SELECT MAX(id) FROM app_sessions), "
+    "(SELECT MIN(start_time) FROM app_sessions WHERE end_time IS NULL)";
+constexpr std::string_view kNewRowsQuery = "SELECT start_time, end_time FROM app_sessions WHERE id > ?";
+
+// Rows read per chunk of days, before the state's lock is let go for the other callers.
+constexpr std::int64_t kRowsPerChunk = 12'000;
+constexpr std::int64_t kMaxChunkDays = 4096;
+
+} // namespace
+
+void note_rows_rewritten() {
+    g_rows_rewritten.fetch_add(1);
+}
+
+void KeptDays::sync(sqlite::Connection& db) {
+    sqlite::Statement stmt = db.prepare(kSyncQuery);
+    stmt.step();
+    const bool empty = stmt.is_null(1);
+    const std::int64_t min_id = empty ? 0 : stmt.column_int64(0);
+    const std::int64_t max_id = empty ? 0 : stmt.column_int64(1);
+    if (stmt.is_null(2)) {
+        m_open_since = kNever;
+    } else if (const auto open = read_timestamp_micros(stmt.column_text_view(2))) {
+        // The text minimum, which a start with a fraction in the same second can precede.
+        m_open_since = *open - kMicrosPerSecond;
+    } else {
+        m_open_since = std::numeric_limits<std::int64_t>::min(); // keep nothing
+    }
+
+    const std::uint64_t generation = g_rows_rewritten.load();
+    if (!m_synced || generation != m_generation || max_id < m_max_id || min_id != m_min_id) {
+        m_days.clear();
+    } else if (max_id > m_max_id) {
+        sqlite::Statement added = db.prepare(kNewRowsQuery);
+        added.bind(1, m_max_id);
+        while (added.step() && !m_days.empty()) {
+            const auto start = read_timestamp_micros(added.column_text_view(0));
+            if (!start) {
+                m_days.clear();
+                break;
+            }
+            const auto end = added.is_null(1) ? std::nullopt : read_timestamp_micros(added.column_text_view(1));
+            forget_touched(*start, end ? std::max(*end, *start) : kNever);
+        }
+    }
+    m_synced = true;
+    m_generation = generation;
+    m_min_id = min_id;
+    m_max_id = max_id;
+}
+
+void KeptDays::forget_touched(std::int64_t start, std::int64_t end) {
+    // Days that start within a day before the row's start, up to its end.
+    auto it = m_days.lower_bound(start - kMicrosPerDay + 1);
+    while (it != m_days.end() && it->first < end) {
+        it = m_days.erase(it);
+    }
+}
+
+const DayPtr* KeptDays::find(std::int64_t start) const {
+    const auto it = m_days.find(start);
+    return it == m_days.end() ? nullptr : &it->second;
+}
+
+void KeptDays::keep(std::int64_t start, const DayPtr& day, std::int64_t now) {
+    const std::int64_t end = start + kMicrosPerDay;
+    if (!m_synced || g_rows_rewritten.load() != m_generation || (day && !day->settled) || end > now ||
+        end > m_open_since) {
+        return;
+    }
+    if (m_days.size() >= kMaxKeptDays) {
+        m_days.clear();
+    }
+    m_days.insert_or_assign(start, day);
+}
+
+std::shared_ptr<KeptDays> RepositoryState::kept_for(const SettingsValue& exclusions) {
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k->exclusions() == exclusions; });
+    std::shared_ptr<KeptDays> found;
+    if (it != kept.end() && (*it)->naming().size() <= kMaxNamingEntries) {
+        found = *it;
+    } else {
+        // Callers still holding the old one keep it alive, and their names stay valid.
+        found = std::make_shared<KeptDays>(exclusions);
+    }
+    if (it != kept.end()) {
+        kept.erase(it);
+    }
+    kept.insert(kept.begin(), found);
+    if (kept.size() > kKeptLists) {
+        kept.resize(kKeptLists);
+    }
+    return found;
+}
+
+void RepositoryState::clear() {
+    cache.clear();
+    kept.clear();
+}
+
+Days day_figures(RepositoryState& state, SettingsManager& settings, sqlite::Connection& db, std::int64_t first_start,
+                 std::int64_t count, const DateTime& now) {
+    std::unique_lock lock(state.mutex);
+    Days result{state.kept_for(settings.get_excluded_applications()),
+                std::vector<DayPtr>(static_cast<std::size_t>(count))};
+    KeptDays& kept = *result.owner;
+    kept.sync(db);
+    // A range longer than the kept days can hold (a custom range over centuries) is read
+    // afresh each time instead of pushing out every day kept for the pages.
+    const bool keep_days = count <= static_cast<std::int64_t>(kMaxKeptDays);
+    std::vector<std::int64_t> missing;
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (const DayPtr* day = kept.find(first_start + i * kMicrosPerDay)) {
+            result.days[static_cast<std::size_t>(i)] = *day;
+        } else {
+            missing.push_back(i);
+        }
+    }
+    // Runs of missing days, read in chunks of about kRowsPerChunk rows; between chunks
+    // another caller may take the lock (the days read so far are this call's own).
+    std::int64_t chunk_days = 7;
+    for (std::size_t m = 0; m < missing.size();) {
+        std::size_t run_end = m + 1;
+        while (run_end < missing.size() && missing[run_end] == missing[run_end - 1] + 1 &&
+               static_cast<std::int64_t>(run_end - m) < chunk_days) {
+            ++run_end;
+        }
+        const std::int64_t first = missing[m];
+        const std::int64_t days = static_cast<std::int64_t>(run_end - m);
+        const std::int64_t from = first_start + first * kMicrosPerDay;
+        RowReader reader(settings, now, kept.naming());
+        DayBuilder builder(from, days);
+        RangeQuery query(db, from, from + days * kMicrosPerDay, reader);
+        while (const ParsedRow* row = query.next()) {
+            builder.add(*row);
+        }
+        const std::int64_t rows = builder.rows_read();
+        std::vector<DayPtr> built = builder.finish();
+        for (std::int64_t i = 0; i < days; ++i) {
+            DayPtr& day = built[static_cast<std::size_t>(i)];
+            if (keep_days) {
+                kept.keep(from + i * kMicrosPerDay, day, reader.now_micros());
+            }
+            result.days[static_cast<std::size_t>(first + i)] = std::move(day);
+        }
+        m = run_end;
+        const std::int64_t per_day = std::max<std::int64_t>(rows / days, 1);
+        chunk_days = std::clamp<std::int64_t>(kRowsPerChunk / per_day, 1, kMaxChunkDays);
+        if (m < missing.size()) {
+            lock.unlock();
+            lock.lock();
+        }
+    }
+    return result;
+}
+
+RowScan::RowScan(RepositoryState& state, SettingsManager& settings, sqlite::Connection& db, std::int64_t from,
+                 std::int64_t to, const DateTime& now)
+    : m_lock(state.mutex), m_kept(state.kept_for(settings.get_excluded_applications())),
+      m_reader(settings, now, m_kept->naming()), m_query(db, from, to, m_reader) {}
+
+} // namespace lumivane::dashboard_detail

@@ -1,0 +1,111 @@
+#pragma once
+
+// The figures of past days, kept across calls so that a reload reads only what can have
+// changed: today's rows and any day a write touched.
+//
+// How a kept day is known to be unchanged: the store's own write pattern, checked through
+// row ids. The daemon, the only writer of sessions, inserts rows with ever larger ids (the
+// table's AUTOINCREMENT never gives an id twice) and changes only its open row; closed
+// rows change only through the dashboard's resets. So at every call:
+//  - the rows with an id above the largest one seen before are read (a range of the row
+//    id, usually a row or two) and every kept day they touch is computed again;
+//  - a day is kept only once nothing in it can move: it is over, no row in it is open or
+//    has an end that cannot be read, and it ends before the earliest open row starts (an
+//    open row grows, and closing it is an update, not an insert);
+//  - a reset through any repository of the process drops every kept day;
+//  - the largest id falling or the smallest id changing (rows deleted, the file replaced
+//    by another) drops every kept day.
+// A change to closed rows made by anything else (a hand edit of the file) is not seen.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "database/dashboard_internal.h"
+#include "database/day_figures.h"
+#include "database/query_cache.h"
+#include "models/read_status.h"
+
+namespace lumivane::dashboard_detail {
+
+// Rows were deleted or rewritten through a repository: every repository of the process
+// drops the days it kept.
+void note_rows_rewritten();
+
+// The kept days of one exclusion list, with the naming table their rows were named with.
+class KeptDays {
+public:
+    explicit KeptDays(SettingsValue exclusions) : m_exclusions(std::move(exclusions)) {}
+
+    const SettingsValue& exclusions() const { return m_exclusions; }
+    NamingTable& naming() { return m_naming; }
+
+    // Brings the kept days up to date with the database, as the header describes. Throws
+    // sqlite::Error.
+    void sync(sqlite::Connection& db);
+    // The kept figures of the day that starts at `start` (null for a day without rows), or
+    // nothing when the day must be computed.
+    const DayPtr* find(std::int64_t start) const;
+    // Keeps a day computed after the last sync when it can no longer change (`now` is the
+    // call's instant).
+    void keep(std::int64_t start, const DayPtr& day, std::int64_t now);
+    std::size_t size() const { return m_days.size(); }
+
+private:
+    void forget_touched(std::int64_t start, std::int64_t end);
+
+    SettingsValue m_exclusions;
+    NamingTable m_naming;
+    std::map<std::int64_t, DayPtr> m_days; // by day start
+    bool m_synced = false;
+    std::uint64_t m_generation = 0;
+    std::int64_t m_min_id = 0;
+    std::int64_t m_max_id = 0;
+    std::int64_t m_open_since = 0; // earliest start of an open row, less a second
+};
+
+// The repository's state shared by its calls: the query cache and the kept days. Calls
+// may come from several threads (a page computes long reports on a worker); every use of
+// the state holds `mutex`, and long computations let go of it between chunks of days.
+struct RepositoryState {
+    std::mutex mutex;
+    QueryCache cache;
+    ReadStatus last_status; // of the last read, so that a failure is logged once
+    // The kept days of the two most recent exclusion lists, the current one first, so that
+    // adding an exclusion and removing it again does not read the year twice.
+    std::vector<std::shared_ptr<KeptDays>> kept;
+
+    // The kept days of `exclusions`, made when missing. Holds `mutex`.
+    std::shared_ptr<KeptDays> kept_for(const SettingsValue& exclusions);
+    void clear();
+};
+
+// The figures of `count` consecutive days from the midnight `first_start`: the kept ones
+// as they are, the others read from `db` in chunks (and kept where they can). The days
+// refer to names in the returned owner's naming table. Throws sqlite::Error.
+struct Days {
+    std::shared_ptr<KeptDays> owner;
+    std::vector<DayPtr> days;
+};
+Days day_figures(RepositoryState& state, SettingsManager& settings, sqlite::Connection& db, std::int64_t first_start,
+                 std::int64_t count, const DateTime& now);
+
+// The rows that overlap [from, to) by ascending start, read with the kept naming table;
+// holds the state's lock while it lives. Throws sqlite::Error.
+class RowScan {
+public:
+    RowScan(RepositoryState& state, SettingsManager& settings, sqlite::Connection& db, std::int64_t from,
+            std::int64_t to, const DateTime& now);
+    const ParsedRow* next() { return m_query.next(); }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+    std::shared_ptr<KeptDays> m_kept;
+    RowReader m_reader;
+    RangeQuery m_query;
+};
+
+} // namespace lumivane::dashboard_detail

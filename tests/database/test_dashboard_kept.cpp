@@ -1,0 +1,321 @@
+// Figures that a long-lived repository keeps for past days against a fresh computation,
+// over the changes that the daemon, the resets and the user make to the data.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/dashboard_fixture.h"
+#include "database/sqlite.h"
+#include "database/sqlite_db.h"
+
+namespace lumivane {
+namespace {
+
+class KeptFiguresTest : public test::DashboardFixture {
+protected:
+    void SetUp() override {
+        DashboardFixture::SetUp();
+        set_tz("Europe/Berlin"); // local days differ from UTC ones; clocks go forward on 29 March
+        m_now = at("2026-03-27T10:00:00Z");
+        seed_history();
+        m_store = std::make_unique<SQLiteSessionStore>(m_db_path);
+        m_store->initialize();
+        start("code", "main.cpp", m_now.plus_seconds(-30));
+        m_kept = std::make_unique<DashboardRepository>(m_db_path, *m_settings, clock());
+    }
+    void TearDown() override {
+        m_kept.reset();
+        m_store.reset();
+        DashboardFixture::TearDown();
+    }
+
+    static DateTime at(const char* text) { return *parse_timestamp(text); }
+    static std::string stamp(const DateTime& t) { return to_storage_timestamp(t); }
+    Clock clock() {
+        return [this] { return m_now; };
+    }
+
+    // Five weeks of a few sessions a day: rows across local midnight, overlapping rows of
+    // one application, title changes, short gaps, a row under a second.
+    void seed_history() {
+        sqlite::Transaction transaction(seed().connection());
+        const char* apps[] = {"firefox", "code", "slack", "spotify"};
+        for (int d = 0; d < 36; ++d) {
+            const DateTime day = at("2026-02-20T00:00:00Z").plus_seconds(d * 86'400.0);
+            double t = 6 * 3600.0 + d * 97.0; // 07:00 local and a little later every day
+            for (int i = 0; i < 8; ++i) {
+                const double length = 300.0 + 37.0 * ((d + i) % 11) + 0.25 * (i % 3);
+                const DateTime start = day.plus_seconds(t);
+                seed().closed(apps[(d + i) % 4], "Page " + std::to_string(i % 3), stamp(start),
+                              stamp(start.plus_seconds(length)));
+                t += length + (i % 4 == 0 ? 45.0 : 0.0);
+            }
+            seed().closed("firefox", "Mail", stamp(day.plus_seconds(t - 200)), stamp(day.plus_seconds(t + 100)));
+            seed().closed("slack", "", stamp(day.plus_seconds(t + 500)), stamp(day.plus_seconds(t + 500.4)));
+            if (d % 5 == 0) { // a late night: 23:50 to 00:20 local
+                seed().closed("code", "late.cpp", stamp(day.plus_seconds(22 * 3600.0 + 50 * 60)),
+                              stamp(day.plus_seconds(23 * 3600.0 + 20 * 60)));
+            }
+        }
+        transaction.commit();
+    }
+
+    // The daemon's side, through the daemon's own store: a sample every 3 seconds.
+    void start(const char* app, const char* title, const DateTime& at) {
+        m_open = m_store->start_session(app, title, stamp(at));
+        m_open_start = at;
+    }
+    void heartbeat(double seconds) {
+        for (double s = 3; s <= seconds; s += 3) {
+            m_now = m_now.plus_seconds(3);
+            m_store->record_heartbeat(m_open, stamp(m_now));
+        }
+    }
+    void end() { m_store->end_session(m_open, stamp(m_now), duration_seconds(m_open_start, m_now)); }
+    void switch_to(const char* app, const char* title) {
+        end();
+        start(app, title, m_now);
+    }
+    // Away (or paused) until `t`: the session ends at its last sample, the next starts at `t`.
+    void away_until(const DateTime& t, const char* app, const char* title) {
+        end();
+        m_now = t;
+        start(app, title, m_now);
+    }
+
+    // Every figure of the pages, kept against fresh; a step moves the clock past the query
+    // cache's lifetime, which a fresh repository does not have.
+    void expect_kept_equals_fresh(const std::string& step) {
+        SCOPED_TRACE(step);
+        DashboardRepository fresh(m_db_path, *m_settings, clock());
+        const Date today = local_date_of(m_now);
+        for (const Date& day : {today, today.plus_days(-1), today.plus_days(-4)}) {
+            EXPECT_EQ(m_kept->load_snapshot(day), fresh.load_snapshot(day)) << day.iso();
+        }
+        for (int days : {1, 7, 30}) {
+            EXPECT_EQ(m_kept->load_app_details(days), fresh.load_app_details(days)) << days;
+        }
+        for (int days : {7, 30}) {
+            EXPECT_EQ(m_kept->load_reports_data(days), fresh.load_reports_data(days)) << days;
+        }
+        EXPECT_EQ(m_kept->load_reports_data(7, today.plus_days(-20), today.plus_days(-2)),
+                  fresh.load_reports_data(7, today.plus_days(-20), today.plus_days(-2)));
+        EXPECT_EQ(m_kept->load_insights_data(), fresh.load_insights_data());
+        EXPECT_EQ(m_kept->load_timeline_sessions(), fresh.load_timeline_sessions());
+    }
+
+    DateTime m_now;
+    std::unique_ptr<SQLiteSessionStore> m_store;
+    std::int64_t m_open = 0;
+    DateTime m_open_start;
+    std::unique_ptr<DashboardRepository> m_kept;
+};
+
+TEST_F(KeptFiguresTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange) {
+    const std::filesystem::path older_copy = m_dir / "older.db";
+    const struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"first calls", [] {}},
+        {"heartbeats", [&] { heartbeat(6); }},
+        {"a change of window",
+         [&] {
+             heartbeat(3);
+             switch_to("firefox", "News");
+             heartbeat(6);
+         }},
+        {"a row that touches a past day is added",
+         [&] {
+             seed().closed("slack", "General", "2026-03-24T08:00:00Z", "2026-03-24T08:01:30Z");
+             heartbeat(3);
+         }},
+        {"a copy of the file is taken",
+         [&] {
+             sqlite::Connection source(m_db_path);
+             sqlite::Connection copy(older_copy);
+             sqlite::backup_database(source, copy);
+             heartbeat(6);
+         }},
+        {"just before local midnight",
+         [&] {
+             away_until(at("2026-03-27T22:50:00Z"), "code", "night.cpp"); // 23:50 local
+             heartbeat(9 * 60 + 54);
+         }},
+        {"a session open across local midnight", [&] { heartbeat(45); }},
+        {"the session across midnight ends",
+         [&] {
+             heartbeat(30);
+             switch_to("firefox", "Late news");
+             heartbeat(6);
+         }},
+        {"the daemon stops: the open row goes stale", [&] { m_now = m_now.plus_seconds(3600); }},
+        {"days pass with the stale row", [&] { m_now = m_now.plus_seconds(2 * 86'400.0); }},
+        {"a daemon with a long time-out revives the stale row", [&] { heartbeat(3); }},
+        {"the daemon's start-up recovery closes the old row",
+         [&] {
+             m_store.reset();
+             m_store = std::make_unique<SQLiteSessionStore>(m_db_path);
+             m_store->initialize();
+             m_store->recover_open_sessions(m_now);
+             start("code", "again.cpp", m_now);
+             heartbeat(6);
+         }},
+        {"an exclusion is added",
+         [&] {
+             m_settings->add_excluded_application("Firefox");
+             heartbeat(6);
+         }},
+        {"the exclusion is removed",
+         [&] {
+             m_settings->remove_excluded_application("Firefox");
+             heartbeat(6);
+         }},
+        {"a second exclusion list",
+         [&] {
+             m_settings->add_excluded_application("Slack");
+             heartbeat(6);
+         }},
+        {"back to the first list",
+         [&] {
+             m_settings->remove_excluded_application("Slack");
+             heartbeat(6);
+         }},
+        {"today is reset through this repository",
+         [&] {
+             ASSERT_TRUE(m_kept->reset_today());
+             heartbeat(3);
+             switch_to("spotify", "Radio");
+             heartbeat(6);
+         }},
+        {"today is reset through another repository",
+         [&] {
+             heartbeat(6);
+             switch_to("code", "after.cpp");
+             heartbeat(6);
+             DashboardRepository other(m_db_path, *m_settings, clock());
+             ASSERT_TRUE(other.reset_today());
+             heartbeat(6);
+         }},
+        {"two days are reset through another repository while the daemon goes on",
+         [&] {
+             DashboardRepository other(m_db_path, *m_settings, clock());
+             const Date day_before_yesterday = local_date_of(m_now).plus_days(-2);
+             ASSERT_TRUE(other.reset_today(start_of_day(day_before_yesterday, local_offset_at(m_now))));
+             start("firefox", "Search", m_now); // its row was deleted: the next sample starts anew
+             heartbeat(6);
+         }},
+        {"a row whose end cannot be read, which counts up to now",
+         [&] {
+             seed().add("gimp", std::string("Poster"), std::string("2026-03-28T09:00:00Z"), std::string("soon"),
+                        std::nullopt);
+             heartbeat(6);
+         }},
+        {"time goes on with that row", [&] { heartbeat(30); }},
+        {"the file is replaced by an older copy",
+         [&] {
+             sqlite::Connection copy(older_copy);
+             sqlite::Connection live(m_db_path);
+             sqlite::backup_database(copy, live);
+             m_now = m_now.plus_seconds(6);
+         }},
+        {"every row is deleted through another repository, then tracking resumes",
+         [&] {
+             m_store.reset();
+             DashboardRepository other(m_db_path, *m_settings, clock());
+             ASSERT_TRUE(other.reset_all());
+             m_store = std::make_unique<SQLiteSessionStore>(m_db_path);
+             m_store->initialize();
+             start("code", "fresh.cpp", m_now);
+             heartbeat(6);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        m_now = m_now.plus_seconds(4); // past the query cache's lifetime
+        expect_kept_equals_fresh(step.name);
+    }
+}
+
+TEST_F(KeptFiguresTest, ADaylightSavingChangeMovesEveryDayBound) {
+    expect_kept_equals_fresh("before the change");
+    m_now = at("2026-03-29T10:00:00Z"); // a day on summer time: every local day starts an hour earlier
+    heartbeat(6);
+    expect_kept_equals_fresh("after the change");
+}
+
+// What makes the figures cheap: a past day's rows are read once. A change that neither the
+// daemon nor the dashboard makes (here a hand edit of an old closed row) is therefore not
+// seen by the kept figures.
+TEST_F(KeptFiguresTest, APastDayIsReadOnlyOnce) {
+    const auto before = m_kept->load_reports_data(30).value;
+    {
+        sqlite::Connection db(m_db_path);
+        db.exec("UPDATE app_sessions SET app_name = 'gimp' WHERE start_time < '2026-03-20'");
+    }
+    m_now = m_now.plus_seconds(4);
+    DashboardRepository fresh(m_db_path, *m_settings, clock());
+    EXPECT_NE(fresh.load_reports_data(30).value->app_usage, before->app_usage);
+    EXPECT_EQ(m_kept->load_reports_data(30).value->app_usage, before->app_usage);
+}
+
+// A page may compute long reports on a worker thread while the interface thread reloads.
+TEST_F(KeptFiguresTest, CallsFromTwoThreadsAtOnce) {
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            m_kept->load_reports_data(30);
+            m_kept->load_reports_data(7, Date(2026, 2, 1), Date(2026, 3, 27));
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        m_kept->load_snapshot();
+        m_kept->load_app_details(7);
+        m_kept->load_timeline_sessions();
+        m_kept->load_insights_data();
+    }
+    stop = true;
+    worker.join();
+    expect_kept_equals_fresh("after calls from two threads");
+}
+
+TEST_F(KeptFiguresTest, YesterdaysSwitchesFollowTheSameGroupingAsToday) {
+    // The same sessions today and yesterday give the same switches, whatever their gaps.
+    const struct {
+        const char* name;
+        std::vector<std::tuple<const char*, double, double>> rows; // app, start and end in seconds after 08:00 local
+    } cases[] = {
+        {"gap of exactly 60 s joins", {{"code", 0, 600}, {"code", 660, 700}, {"firefox", 700, 710}}},
+        {"gap of 60.5 s splits", {{"code", 0, 600}, {"code", 660.5, 700}}},
+        {"A B A", {{"code", 0, 600}, {"firefox", 600, 601}, {"code", 601, 900}}},
+        {"overlap joins", {{"code", 0, 600}, {"code", 300, 400}, {"code", 450, 1000}}},
+        {"under a second counts nowhere", {{"code", 0, 600}, {"firefox", 600, 600.8}, {"code", 600.8, 900}}},
+        {"gap from the latest end", {{"code", 0, 1000}, {"code", 100, 200}, {"code", 1050, 1100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const auto path = dir / "lumivane.db";
+        {
+            test::SeedDatabase db(path);
+            for (const DateTime& base : {at("2026-03-26T07:00:00Z"), at("2026-03-27T07:00:00Z")}) {
+                for (const auto& [app, start, end] : c.rows) {
+                    db.closed(app, "", stamp(base.plus_seconds(start)), stamp(base.plus_seconds(end)));
+                }
+            }
+        }
+        DashboardRepository repo(path, *m_settings, clock());
+        const auto insights = repo.load_insights_data().value;
+        ASSERT_TRUE(insights);
+        EXPECT_EQ(insights->switches_yesterday, insights->switches_today);
+    }
+}
+
+} // namespace
+} // namespace lumivane
