@@ -1,26 +1,78 @@
 #include "services/stop_signals.h"
 
-#include <csignal>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <windows.h>
 
 namespace lumivane {
 namespace {
 
 std::atomic<bool>* g_stop_flag = nullptr;
+// Set by the console control handler; the wait between samples waits on it with a time-out.
+HANDLE g_wake = nullptr;
 
-extern "C" void set_stop_flag(int signal_number) {
-    if (g_stop_flag != nullptr) {
-        g_stop_flag->store(true);
+// Windows ends the process once the handler returns from a close event (at the latest after
+// about five seconds): waiting here gives the loop the moment it needs to close the open
+// session; the process ends when the daemon exits, this thread with it.
+constexpr DWORD kCloseGraceMs = 4500;
+
+BOOL WINAPI on_console_event(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        if (g_stop_flag != nullptr) {
+            g_stop_flag->store(true);
+        }
+        if (g_wake != nullptr) {
+            SetEvent(g_wake);
+        }
+        if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+            Sleep(kCloseGraceMs);
+        }
+        return TRUE;
+    default:
+        return FALSE;
     }
-    // The C runtime resets the handler before calling it.
-    std::signal(signal_number, set_stop_flag);
+}
+
+bool stopped(const std::atomic<bool>* flag) {
+    return flag != nullptr && flag->load();
 }
 
 } // namespace
 
 void install_stop_signal_handlers(std::atomic<bool>& flag) {
     g_stop_flag = &flag;
-    for (int signal_number : {SIGINT, SIGTERM, SIGBREAK}) {
-        std::signal(signal_number, set_stop_flag);
+    if (g_wake == nullptr) {
+        g_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr); // stays set once a stop came
+    }
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void wait_for_stop(const std::atomic<bool>* flag, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(seconds, 0.0)));
+    while (!stopped(flag)) {
+        const auto left = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return;
+        }
+        if (g_wake == nullptr) {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(left, 200.0)));
+            continue;
+        }
+        // INFINITE is the largest DWORD: stay below it.
+        const auto timeout_ms = static_cast<DWORD>(std::min(std::ceil(left), 4.0e9));
+        if (WaitForSingleObject(g_wake, timeout_ms) == WAIT_OBJECT_0) {
+            return; // a stop came
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "database/sqlite.h"
+#include "services/stop_signals.h"
 #include "tracker/session_tracker.h"
 #include "utils/lock.h"
 #include "utils/logging.h"
@@ -21,16 +22,6 @@ namespace detail {
 
 void sleep_seconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-void sleep_in_slices(double interval_sec, const std::atomic<bool>* stop_flag,
-                     const std::function<void(double)>& sleep) {
-    const double slice = std::min(0.2, interval_sec);
-    double remaining = interval_sec;
-    while (remaining > 0 && !(stop_flag != nullptr && stop_flag->load())) {
-        sleep(slice);
-        remaining -= slice;
-    }
 }
 
 } // namespace detail
@@ -123,6 +114,10 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
         throw std::invalid_argument("interval_sec must be positive");
     }
     const auto sleep = hooks.sleep ? hooks.sleep : std::function<void(double)>(detail::sleep_seconds);
+    // Between samples: one wait, which a stop signal ends at once.
+    const auto wait_interval = hooks.sleep ? hooks.sleep : std::function<void(double)>([stop_flag](double seconds) {
+        wait_for_stop(stop_flag, seconds);
+    });
     const Clock clock = hooks.clock ? hooks.clock : system_clock();
 
     std::unique_ptr<WindowStateProvider> own_provider;
@@ -169,7 +164,9 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
                 last_input_error.reset();
             }
             look_after_database(store, tracker, clock());
-            detail::sleep_in_slices(interval_sec, stop_flag, sleep);
+            if (!(stop_flag != nullptr && stop_flag->load())) {
+                wait_interval(interval_sec);
+            }
         }
     });
     cleanup.run([&] { tracker.close_active_session(); });

@@ -14,7 +14,9 @@ class WindowStateProvider;
 
 // What the loop takes from its surroundings; tests replace them so they never wait.
 struct TrackingServiceHooks {
-    std::function<void(double seconds)> sleep; // default: the thread sleeps
+    // Waits between samples and between attempts at the lock. Default: between samples one
+    // wait that a stop signal ends at once (wait_for_stop), between attempts a plain sleep.
+    std::function<void(double seconds)> sleep;
     Clock clock;                               // default: the system clock
     SettingsManager* settings = nullptr;       // default: the process's settings manager
 };
@@ -28,10 +30,6 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
                           const TrackingServiceHooks& hooks = {});
 
 namespace detail {
-
-// Sleeps `interval_sec` in slices of at most 0.2 seconds, testing the flag before each, so
-// a stop is seen quickly. The last slice is slept whole.
-void sleep_in_slices(double interval_sec, const std::atomic<bool>* stop_flag, const std::function<void(double)>& sleep);
 
 void sleep_seconds(double seconds);
 

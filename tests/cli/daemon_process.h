@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -129,6 +130,19 @@ private:
     pid_t m_pid = -1;
     std::optional<int> m_exit_code;
 };
+
+// A line's value from /proc/<pid>/status ("SigCgt:" in hexadecimal, the rest decimal); none
+// when the process or the line is gone.
+inline std::optional<unsigned long long> proc_status(pid_t pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(key + ":")) {
+            return std::stoull(line.substr(key.size() + 1), nullptr, key == "SigCgt" ? 16 : 10);
+        }
+    }
+    return std::nullopt;
+}
 
 struct Row {
     std::string app, title, start;

@@ -298,15 +298,7 @@ TEST_F(DaemonFaultTest, StopThatCameBeforeTheHandlersExitsZeroWithoutASample) {
 }
 
 bool catches_sigterm(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("SigCgt:")) {
-            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (SIGTERM - 1)) & 1u;
-        }
-    }
-    return false;
+    return (proc_status(pid, "SigCgt").value_or(0) >> (SIGTERM - 1)) & 1u;
 }
 
 TEST_F(DaemonFaultTest, StopAtAnyMomentOfTheStartExitsZero) {

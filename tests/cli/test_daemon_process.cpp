@@ -199,6 +199,23 @@ TEST_F(DaemonProcessTest, StopSignalsDuringTheSleepAreSeenWithinAFifthOfASecond)
     }
 }
 
+TEST_F(DaemonProcessTest, WakesOncePerSample) {
+    fs::create_directories(data());
+    write_state("code", "x", std::nullopt);
+    Daemon d(m_dir, {"--interval", "0.6", "--timeout", "5"});
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); })) << d.err();
+    // Each time the daemon goes to sleep and is woken counts once.
+    const auto before = proc_status(d.pid(), "voluntary_ctxt_switches");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000)); // five samples
+    const auto after = proc_status(d.pid(), "voluntary_ctxt_switches");
+    ASSERT_TRUE(before && after);
+    const double per_sample = static_cast<double>(*after - *before) / 5.0;
+    std::printf("wake-ups per sample: %.1f\n", per_sample);
+    EXPECT_LT(per_sample, 2.0);
+    d.signal(SIGTERM);
+    EXPECT_EQ(d.wait(), 0);
+}
+
 TEST_F(DaemonProcessTest, HangUpIgnoredAtStartStaysIgnored) {
     fs::create_directories(data());
     write_state("code", "x", std::nullopt);

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <deque>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "database/sqlite.h"
+#include "services/stop_signals.h"
 #include "support/temp_dir.h"
 #include "utils/lock.h"
 #include "utils/paths.h"
@@ -17,36 +21,48 @@
 namespace lumivane {
 namespace {
 
-TEST(SleepInSlicesTest, SlicesOfAtMostAFifthOfASecond) {
-    struct Case {
-        double interval;
-        std::vector<double> slices;
-    } cases[] = {
-        {0.5, {0.2, 0.2, 0.2}},
-        {0.1, {0.1}},
-        {0.2, {0.2}},
-        {3.0, std::vector<double>(15, 0.2)},
-    };
-    for (const auto& c : cases) {
-        std::vector<double> slept;
-        detail::sleep_in_slices(c.interval, nullptr, [&](double s) { slept.push_back(s); });
-        EXPECT_EQ(slept, c.slices) << c.interval;
-    }
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-TEST(SleepInSlicesTest, StopsAtTheSliceAfterTheFlag) {
+TEST(WaitForStopTest, WithoutHandlersTheFlagStillEndsTheWait) {
     std::atomic<bool> stop{false};
-    int slices = 0;
-    detail::sleep_in_slices(3.0, &stop, [&](double) {
-        if (++slices == 2) {
-            stop = true;
-        }
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop = true;
     });
-    EXPECT_EQ(slices, 2);
-    stop = true;
-    slices = 0;
-    detail::sleep_in_slices(3.0, &stop, [&](double) { ++slices; });
-    EXPECT_EQ(slices, 0);
+    const auto start = std::chrono::steady_clock::now();
+    wait_for_stop(&stop, 30.0);
+    setter.join();
+    // Looked at five times a second when nothing wakes the wait.
+    EXPECT_LT(seconds_since(start), 0.5);
+}
+
+TEST(WaitForStopTest, WaitsTheTimeOrEndsAtOnceOnAStop) {
+    static std::atomic<bool> stop{false};
+    install_stop_signal_handlers(stop);
+
+    auto start = std::chrono::steady_clock::now();
+    wait_for_stop(&stop, 0.15);
+    EXPECT_GE(seconds_since(start), 0.15);
+    EXPECT_LT(seconds_since(start), 1.0);
+
+    // A stop signal in the middle of a long wait ends it there.
+    start = std::chrono::steady_clock::now();
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::raise(SIGTERM);
+    });
+    wait_for_stop(&stop, 30.0);
+    const double waited = seconds_since(start);
+    signaller.join();
+    EXPECT_TRUE(stop.load());
+    EXPECT_LT(waited, 0.5);
+
+    // Once stopped, a wait returns at once.
+    start = std::chrono::steady_clock::now();
+    wait_for_stop(&stop, 30.0);
+    EXPECT_LT(seconds_since(start), 0.05);
 }
 
 // Gives scripted results; once they run out, sets the stop flag and gives the last again.
