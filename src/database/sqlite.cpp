@@ -234,6 +234,24 @@ void SQLiteSessionStore::refresh_backup() {
 std::int64_t SQLiteSessionStore::start_session(std::string_view app_name, std::string_view window_title,
                                                std::string_view start_time) {
     require_open();
+    return insert_open_row(app_name, window_title, start_time);
+}
+
+std::int64_t SQLiteSessionStore::switch_session(std::int64_t session_id, std::string_view end_time,
+                                                std::int64_t duration, std::string_view app_name,
+                                                std::string_view window_title, std::string_view start_time) {
+    require_open();
+    // One transaction writes each page the two statements share (the table's last page, the
+    // open-row and time indexes) once, and a crash between them cannot leave no open row.
+    sqlite::Transaction transaction(m_db, "BEGIN IMMEDIATE");
+    end_session(session_id, end_time, duration);
+    const std::int64_t id = insert_open_row(app_name, window_title, start_time);
+    transaction.commit();
+    return id;
+}
+
+std::int64_t SQLiteSessionStore::insert_open_row(std::string_view app_name, std::string_view window_title,
+                                                 std::string_view start_time) {
     if (m_single_open_index_pending) {
         create_single_open_index();
         if (m_single_open_index_pending) {

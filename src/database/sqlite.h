@@ -96,6 +96,9 @@ public:
                                std::string_view start_time) override;
     bool record_heartbeat(std::int64_t session_id, std::string_view heartbeat_time) override;
     bool end_session(std::int64_t session_id, std::string_view end_time, std::int64_t duration) override;
+    std::int64_t switch_session(std::int64_t session_id, std::string_view end_time, std::int64_t duration,
+                                std::string_view app_name, std::string_view window_title,
+                                std::string_view start_time) override;
 
     // Closes every open row at its last heartbeat (its start when it has none, `closed_at`
     // when even that cannot be read) in one transaction; returns how many there were.
@@ -114,6 +117,8 @@ public:
     void close();
 
 private:
+    std::int64_t insert_open_row(std::string_view app_name, std::string_view window_title,
+                                 std::string_view start_time);
     void open_connection();
     sqlite::Error open_failure(const sqlite::Error& error) const;
     std::filesystem::path wal_path() const;

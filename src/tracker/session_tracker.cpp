@@ -93,18 +93,25 @@ void SessionTracker::process_window_state(const WindowState& state) {
             return;
         }
         // It ended earlier, when its end could not be written; this is a new session.
-        end_session(at);
-        log_info("tracker resumed");
-        start_session(app_name, window_title, at);
+        switch_session(app_name, window_title, at, true);
         return;
     }
     log_info("active app changed");
-    switch_session(app_name, window_title, at);
+    // A switch to this window that failed earlier happened then, not now.
+    const bool retried = m_unwritten_end && m_unwritten_end->next == std::pair(app_name, window_title);
+    const DateTime start = retried ? m_unwritten_end->at : at;
+    switch_session(app_name, window_title, start, false);
+    if (start < at) {
+        record_heartbeat(app_name, window_title, at);
+    }
 }
 
 void SessionTracker::record_heartbeat(const std::string& app_name, const std::string& window_title,
                                       const DateTime& at) {
     m_last_seen = at; // seen, even should the write fail
+    if (at == m_active->last_heartbeat_at) {
+        return; // the row says so already (a file that is not rewritten)
+    }
     if (m_store.record_heartbeat(m_active->session_id, to_storage_timestamp(at))) {
         m_active->last_heartbeat_at = at;
         return;
@@ -116,24 +123,29 @@ void SessionTracker::record_heartbeat(const std::string& app_name, const std::st
     start_session(app_name, window_title, at);
 }
 
-void SessionTracker::switch_session(const std::string& app_name, const std::string& window_title, const DateTime& at) {
-    const std::pair<std::string, std::string> window{app_name, window_title};
-    // A switch to this window that failed earlier happened then, not now.
-    const bool retried = m_unwritten_end && m_unwritten_end->next == window;
-    const DateTime switch_at = retried ? m_unwritten_end->at : at;
-    const bool first_attempt = !m_unwritten_end;
+void SessionTracker::switch_session(const std::string& app_name, const std::string& window_title,
+                                    const DateTime& start, bool resumed) {
+    const DateTime end = m_unwritten_end ? std::min(m_unwritten_end->at, start) : start;
+    const std::int64_t duration = duration_seconds(m_active->start_at, end);
+    std::int64_t id = 0;
     try {
-        end_session(switch_at);
+        id = m_store.switch_session(m_active->session_id, to_storage_timestamp(end), duration, app_name, window_title,
+                                    to_storage_timestamp(start));
     } catch (...) {
-        if (first_attempt && m_unwritten_end) {
-            m_unwritten_end->next = window;
+        // Nothing was written: the open session stays, and the switch is tried again.
+        if (!m_unwritten_end) {
+            m_unwritten_end = UnwrittenEnd{end, std::pair(app_name, window_title)};
         }
         throw;
     }
-    start_session(app_name, window_title, switch_at);
-    if (switch_at < at) {
-        record_heartbeat(app_name, window_title, at);
+    log_session_ended(duration);
+    if (resumed) {
+        log_info("tracker resumed");
     }
+    m_active = ActiveSession{id, app_name, window_title, start, start};
+    m_last_seen = start;
+    m_unwritten_end.reset();
+    log_session_started();
 }
 
 void SessionTracker::process_idle_tick() {
@@ -177,8 +189,18 @@ void SessionTracker::start_session(const std::string& app_name, const std::strin
     const std::int64_t id = m_store.start_session(app_name, window_title, to_storage_timestamp(at));
     m_active = ActiveSession{id, app_name, window_title, at, at};
     m_last_seen = at;
+    log_session_started();
+}
+
+void SessionTracker::log_session_started() const {
     log_info("session started");
-    log_info("Session started: " + app_name);
+    log_info("Session started: " + m_active->app_name);
+    log_info("Database updated");
+}
+
+void SessionTracker::log_session_ended(std::int64_t duration) const {
+    log_info("session ended");
+    log_info("Session ended: " + m_active->app_name + " (" + std::to_string(duration) + "s)");
     log_info("Database updated");
 }
 
@@ -197,9 +219,7 @@ void SessionTracker::end_session(const DateTime& at) {
         }
         throw;
     }
-    log_info("session ended");
-    log_info("Session ended: " + m_active->app_name + " (" + std::to_string(duration) + "s)");
-    log_info("Database updated");
+    log_session_ended(duration);
     m_active.reset();
     m_last_seen.reset();
     m_unwritten_end.reset();

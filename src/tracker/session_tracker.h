@@ -53,7 +53,12 @@ private:
     bool samples_missed(const DateTime& last_heartbeat, const DateTime& at) const;
     void start_session(const std::string& app_name, const std::string& window_title, const DateTime& at);
     void record_heartbeat(const std::string& app_name, const std::string& window_title, const DateTime& at);
-    void switch_session(const std::string& app_name, const std::string& window_title, const DateTime& at);
+    // Ends the open session and starts the next at `start` in one write; `resumed` logs the
+    // new one as tracking that resumes rather than a change of window.
+    void switch_session(const std::string& app_name, const std::string& window_title, const DateTime& start,
+                        bool resumed);
+    void log_session_started() const;
+    void log_session_ended(std::int64_t duration) const;
     void end_session(const DateTime& at);
     void end_idle_session();
 

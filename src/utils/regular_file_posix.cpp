@@ -76,6 +76,9 @@ RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t
             return {RegularFileRead::Status::TooLarge, {}, {}};
         }
         result.content.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buffer) {
+            break; // a regular file gives less than asked only at its end
+        }
     }
     return result;
 }

@@ -33,6 +33,31 @@ TEST_F(DaemonProcessTest, SwitchingApplicationAndTitle) {
     EXPECT_NE(d.out().find("[Lumivane] active app changed\n"), std::string::npos);
 }
 
+TEST_F(DaemonProcessTest, SwitchIsOneStepEvenWhenItsNewRowCannotBeAdded) {
+    fs::create_directories(data());
+    write_state("code", "a", std::nullopt);
+    Daemon d(m_dir, fast());
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "a"); })) << d.err();
+    sqlite::Connection conn(db());
+    conn.busy_timeout(2000);
+    conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON app_sessions BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const DateTime changed = now_utc();
+    write_state("code", "b", std::nullopt);
+    ASSERT_TRUE(eventually([&] { return d.err().find("Tracking error: refused") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(open_row_of("code", "a")) << "the old row was closed without a new one";
+    conn.exec("DROP TRIGGER refuse");
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "b"); })) << d.err();
+    d.signal(SIGTERM);
+    ASSERT_EQ(d.wait(), 0) << d.err();
+
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].end, r[1].start);
+    // The switch counts from when it was first seen, not from when it could be written.
+    EXPECT_LT(std::abs(seconds_between(changed, *parse_timestamp(r[1].start))), 0.15);
+}
+
 TEST_F(DaemonProcessTest, StaleSampleStartsNothingAndFrozenFileEndsTheSession) {
     fs::create_directories(data());
     write_state("code", "old", now_utc().plus_seconds(-60));

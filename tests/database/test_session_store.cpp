@@ -98,6 +98,28 @@ TEST(SessionStoreTest, StartStoresStartAsHeartbeatAndRefusesSecondOpenRow) {
     EXPECT_GT(store.start_session("firefox", "x", "2024-05-01T10:00:05Z"), id);
 }
 
+TEST(SessionStoreTest, SwitchWritesBothRowsOrNeither) {
+    test::TempDir dir;
+    const auto path = dir / "lumivane.db";
+    SQLiteSessionStore store(path);
+    store.initialize();
+    const auto first = store.start_session("code", "a", "2024-05-01T10:00:00Z");
+    const auto second = store.switch_session(first, "2024-05-01T10:00:42Z", 42, "firefox", "b", "2024-05-01T10:00:42Z");
+    EXPECT_EQ(row(path, first).end, "2024-05-01T10:00:42Z");
+    EXPECT_EQ(row(path, first).duration, 42);
+    EXPECT_EQ(row(path, first).heartbeat, "2024-05-01T10:00:42Z");
+    EXPECT_FALSE(row(path, second).end);
+    EXPECT_EQ(row(path, second).heartbeat, "2024-05-01T10:00:42Z");
+
+    // A row that cannot be added takes the end back with it: the session stays open.
+    sqlite::Connection(path).exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON app_sessions BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(store.switch_session(second, "2024-05-01T10:00:50Z", 8, "code", "c", "2024-05-01T10:00:50Z"),
+                 sqlite::Error);
+    EXPECT_FALSE(row(path, second).end);
+    EXPECT_TRUE(store.active_session_exists());
+}
+
 TEST(SessionStoreTest, WritesToADeletedRowChangeNothing) {
     test::TempDir dir;
     SQLiteSessionStore store(dir / "lumivane.db");

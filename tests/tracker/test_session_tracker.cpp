@@ -38,13 +38,22 @@ public:
         if (fail_heartbeat) {
             throw std::runtime_error("database is locked");
         }
+        ++heartbeats;
         return m_real.record_heartbeat(id, t);
     }
+    int heartbeats = 0; // written
     bool end_session(std::int64_t id, std::string_view t, std::int64_t d) override {
         if (fail_end) {
             throw std::runtime_error("database is locked");
         }
         return m_real.end_session(id, t, d);
+    }
+    std::int64_t switch_session(std::int64_t id, std::string_view end, std::int64_t d, std::string_view a,
+                                std::string_view t, std::string_view start) override {
+        if (fail_end || fail_start) {
+            throw std::runtime_error("database is locked");
+        }
+        return m_real.switch_session(id, end, d, a, t, start);
     }
 
 private:
@@ -482,6 +491,20 @@ TEST_F(TrackerFailureTest, HeartbeatsFailingLongerThanTheTimeoutLeaveNoGap) {
     EXPECT_TRUE(f.tracker().active_session());
     f.tick(32);
     EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 21)}));
+}
+
+TEST(TrackerWritesTest, SampleThatMovesNoTimeOnWritesNothing) {
+    TrackerFixture f;
+    ::testing::internal::CaptureStdout();
+    f.sample(0, "code", "t", 0);
+    // A file not rewritten for a moment: the same stamp again, which the row holds already.
+    for (double now : {3.0, 6.0}) {
+        f.sample(now, "code", "t", 0);
+    }
+    f.sample(9, "code", "t", 9);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(f.store().heartbeats, 1);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{open_row("code", "t", 0, 9)}));
 }
 
 TEST_F(TrackerFailureTest, DeletedRowStartsNewSessionAtTheSample) {
