@@ -75,10 +75,16 @@ std::filesystem::path recovery_copy_path(const std::filesystem::path& database, 
     return copy;
 }
 
+// The daemon touches a few pages per sample; a large database read whole at start (the
+// integrity check, the rolling backup) must not leave its pages in memory all day.
+constexpr int kCacheKiB = 256;
+constexpr int kBackupPagesPerStep = 64;
+
 void copy_database(sqlite::Connection& source, const std::filesystem::path& target) {
     sqlite::Connection copy(target);
     copy.busy_timeout(kBusyTimeoutMs);
-    sqlite::backup_database(source, copy);
+    copy.exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
+    sqlite::backup_database(source, copy, kBackupPagesPerStep);
 }
 
 } // namespace
@@ -145,6 +151,7 @@ sqlite::Statement& SQLiteSessionStore::prepared(sqlite::Statement& statement, st
 void SQLiteSessionStore::initialize(Backup backup) {
     require_open();
     try {
+        m_db.exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
         if (m_journal == Journal::WriteAheadLog) {
             // Each commit then appends to the log without a sync; a crash of the process still
             // loses nothing committed, and readers on other connections work unchanged.

@@ -234,12 +234,15 @@ void Connection::close() {
     }
 }
 
-void backup_database(Connection& source, Connection& destination) {
+void backup_database(Connection& source, Connection& destination, int pages_per_step) {
     sqlite3_backup* backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
     if (backup == nullptr) {
         throw_error(destination.handle(), sqlite3_errcode(destination.handle()));
     }
-    const int step = sqlite3_backup_step(backup, -1);
+    int step = SQLITE_OK;
+    while (step == SQLITE_OK) {
+        step = sqlite3_backup_step(backup, pages_per_step);
+    }
     const int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE) {
         throw Error(step & 0xFF, sqlite3_errstr(step));

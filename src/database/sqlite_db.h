@@ -124,9 +124,10 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Copies the whole of `source` into `destination` in one step of SQLite's online backup
-// interface, replacing the destination's content. Throws Error.
-void backup_database(Connection& source, Connection& destination);
+// Copies the whole of `source` into `destination` through SQLite's online backup interface,
+// replacing the destination's content: in one step, or `pages_per_step` pages at a time so
+// that neither side's cache has to hold much of a large database. Throws Error.
+void backup_database(Connection& source, Connection& destination, int pages_per_step = -1);
 
 // BEGIN on construction; ROLLBACK on destruction unless commit() was called.
 class Transaction {
