@@ -216,6 +216,10 @@ int run_disk(bool titles, SQLiteSessionStore::Journal journal) {
                  kSamplesPerHour);
     std::fprintf(stderr, "bytes written by SQLite:      %.2f MB per tracked hour\n",
                  static_cast<double>(after.bytes - before.bytes) / 1e6);
+    std::fprintf(stderr, "  into the write-ahead log:   %.2f MB\n",
+                 static_cast<double>(after.log_bytes - before.log_bytes) / 1e6);
+    std::fprintf(stderr, "  into the database file:     %.2f MB (checkpoints)\n",
+                 static_cast<double>(after.database_bytes - before.database_bytes) / 1e6);
     std::fprintf(stderr, "write calls:                  %lld\n", static_cast<long long>(after.writes - before.writes));
     std::fprintf(stderr, "syncs:                        %lld per tracked hour\n",
                  static_cast<long long>(after.syncs - before.syncs));
@@ -314,7 +318,8 @@ bool wait_for_text(const fs::path& path, const std::string& text, double limit) 
 }
 
 // The floor: a bare tracker that does the daemon's reads and writes per sample (read the
-// window-state file, look at the settings file, write the heartbeat) and sleeps once.
+// window-state file, look at the settings file, write the heartbeat, copy the log into the
+// database once a minute) and sleeps once.
 std::atomic<bool> g_floor_stop{false};
 extern "C" void floor_stop(int) {
     g_floor_stop = true;
@@ -339,7 +344,7 @@ int run_floor(const fs::path& data) {
     std::fflush(stdout);
     const std::string state = (data / "current_window.json").string();
     const std::string settings = (data / "settings.json").string();
-    while (!g_floor_stop) {
+    for (int sample = 1; !g_floor_stop; ++sample) {
         char buffer[4096];
         std::size_t n = 0;
         if (std::FILE* f = std::fopen(state.c_str(), "rb")) {
@@ -359,6 +364,9 @@ int run_floor(const fs::path& data) {
             sqlite3_bind_int64(heartbeat, 2, id);
             sqlite3_step(heartbeat);
             sqlite3_reset(heartbeat);
+        }
+        if (sample % 20 == 0) {
+            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         }
         const timespec pause{3, 0};
         nanosleep(&pause, nullptr); // a stop cuts it short

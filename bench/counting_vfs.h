@@ -16,6 +16,8 @@ struct FileCounts {
     std::int64_t bytes = 0;
     std::int64_t writes = 0;
     std::int64_t syncs = 0;
+    std::int64_t log_bytes = 0;      // of `bytes`, into write-ahead logs
+    std::int64_t database_bytes = 0; // of `bytes`, into database files (checkpoints, journals' targets)
 };
 
 namespace counting_vfs_detail {
@@ -25,6 +27,7 @@ inline sqlite3_vfs* g_real = nullptr;
 
 struct File {
     sqlite3_file base;
+    int flags;          // what SQLite opened it as (SQLITE_OPEN_MAIN_DB, SQLITE_OPEN_WAL, ...)
     sqlite3_file* real; // lies right behind this struct
 };
 
@@ -40,6 +43,12 @@ inline int x_read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) 
 inline int x_write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
     g_counts.bytes += amount;
     ++g_counts.writes;
+    const int flags = reinterpret_cast<File*>(f)->flags;
+    if (flags & SQLITE_OPEN_WAL) {
+        g_counts.log_bytes += amount;
+    } else if (flags & SQLITE_OPEN_MAIN_DB) {
+        g_counts.database_bytes += amount;
+    }
     return real(f)->pMethods->xWrite(real(f), buf, amount, offset);
 }
 inline int x_truncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
@@ -83,6 +92,7 @@ inline const sqlite3_io_methods kMethods = {
 inline int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
     auto* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->flags = flags;
     const int rc = g_real->xOpen(g_real, name, file->real, flags, out_flags);
     file->base.pMethods = file->real->pMethods != nullptr ? &kMethods : nullptr;
     return rc;
