@@ -16,4 +16,16 @@ void install_stop_signal_handlers(std::atomic<bool>& flag);
 // second.
 void wait_for_stop(const std::atomic<bool>* flag, double seconds);
 
+namespace detail {
+
+enum class Wake {
+    Stop,       // a stop signal woke the wait
+    TimedOut,   // the time passed, or something that is no stop cut the wait short
+    Unavailable // nothing to wait on (no handlers yet, or the system refused): returned at once
+};
+
+// One wait of the platform for the stop handlers' wake-up, of at most `milliseconds`.
+Wake wait_for_wake(double milliseconds);
+
+} // namespace detail
 } // namespace lumivane

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -48,10 +46,6 @@ bool make_wake_pipe() {
     return true;
 }
 
-bool stopped(const std::atomic<bool>* flag) {
-    return flag != nullptr && flag->load();
-}
-
 } // namespace
 
 void install_stop_signal_handlers(std::atomic<bool>& flag) {
@@ -81,31 +75,21 @@ void install_stop_signal_handlers(std::atomic<bool>& flag) {
     sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
-void wait_for_stop(const std::atomic<bool>* flag, double seconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(seconds, 0.0)));
-    while (!stopped(flag)) {
-        const auto left = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            return;
-        }
-        if (g_wake_read < 0) {
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(left, 200.0)));
-            continue;
-        }
-        pollfd wake{g_wake_read, POLLIN, 0};
-        const int timeout_ms = static_cast<int>(std::min(std::ceil(left), static_cast<double>(INT_MAX)));
-        const int ready = ::poll(&wake, 1, timeout_ms);
-        if (ready > 0) {
-            return; // a stop signal came
-        }
-        if (ready < 0 && errno != EINTR) {
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(left, 200.0)));
-        }
-        // Timed out: the loop's test of the time left ends the wait; a signal that is no stop
-        // (EINTR) goes on waiting for the rest.
+namespace detail {
+
+Wake wait_for_wake(double milliseconds) {
+    if (g_wake_read < 0) {
+        return Wake::Unavailable;
     }
+    pollfd wake{g_wake_read, POLLIN, 0};
+    const int timeout_ms = static_cast<int>(std::min(std::ceil(milliseconds), static_cast<double>(INT_MAX)));
+    const int ready = ::poll(&wake, 1, timeout_ms);
+    if (ready > 0) {
+        return Wake::Stop;
+    }
+    // A signal that is no stop (EINTR) only cuts this wait short.
+    return ready == 0 || errno == EINTR ? Wake::TimedOut : Wake::Unavailable;
 }
 
+} // namespace detail
 } // namespace lumivane

@@ -1,9 +1,7 @@
 #include "services/stop_signals.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include <windows.h>
 
@@ -41,10 +39,6 @@ BOOL WINAPI on_console_event(DWORD event) {
     }
 }
 
-bool stopped(const std::atomic<bool>* flag) {
-    return flag != nullptr && flag->load();
-}
-
 } // namespace
 
 void install_stop_signal_handlers(std::atomic<bool>& flag) {
@@ -55,25 +49,23 @@ void install_stop_signal_handlers(std::atomic<bool>& flag) {
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-void wait_for_stop(const std::atomic<bool>* flag, double seconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(seconds, 0.0)));
-    while (!stopped(flag)) {
-        const auto left = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            return;
-        }
-        if (g_wake == nullptr) {
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(left, 200.0)));
-            continue;
-        }
-        // INFINITE is the largest DWORD: stay below it.
-        const auto timeout_ms = static_cast<DWORD>(std::min(std::ceil(left), 4.0e9));
-        if (WaitForSingleObject(g_wake, timeout_ms) == WAIT_OBJECT_0) {
-            return; // a stop came
-        }
+namespace detail {
+
+Wake wait_for_wake(double milliseconds) {
+    if (g_wake == nullptr) {
+        return Wake::Unavailable;
+    }
+    // INFINITE is the largest DWORD: stay below it.
+    const auto timeout_ms = static_cast<DWORD>(std::min(std::ceil(milliseconds), 4.0e9));
+    switch (WaitForSingleObject(g_wake, timeout_ms)) {
+    case WAIT_OBJECT_0:
+        return Wake::Stop;
+    case WAIT_TIMEOUT:
+        return Wake::TimedOut;
+    default:
+        return Wake::Unavailable;
     }
 }
 
+} // namespace detail
 } // namespace lumivane
