@@ -96,16 +96,34 @@ std::optional<std::int64_t> read_storage_form(std::string_view text) {
     return seconds * DateTime::kMicrosPerSecond + micros;
 }
 
-// The lower bound on start_time: the range start pushed back by the longest stored
-// duration (found through idx_app_sessions_duration), so the index scan begins near the
-// range instead of at the oldest row. A row with a duration is shorter than its whole
-// seconds plus one; two more seconds cover the text order of fractions. Rows without one
-// (the open row, and damaged rows whose end may still reach into the range) that began
-// before the bound come from a second statement, through the same index. An unusable
-// maximum gives "" and so no bound at all.
-constexpr std::string_view kLowerBound =
-    "(SELECT COALESCE(strftime('%Y-%m-%dT%H:%M:%SZ', ?3, printf('-%d seconds', MAX(duration_seconds) + 2)), '') "
-    "FROM app_sessions)";
+// The longest stored duration, through idx_app_sessions_duration.
+constexpr std::string_view kLongestDuration = "SELECT MAX(duration_seconds) FROM app_sessions";
+
+// The lower bound on start_time of the rows with a stored duration: the range start pushed
+// back by the longest stored duration, so the index scan begins near the range instead of
+// at the oldest row. A row with a duration is shorter than its whole seconds plus one; two
+// more seconds cover the text order of fractions. Rows without one (the open row, and
+// damaged rows whose end may still reach into the range) that began before the bound come
+// from a second statement, through the same index. No bound ("", before every text) when
+// it would fall before year 1.
+std::string near_lower_bound(sqlite::Connection& db, std::int64_t from) {
+    sqlite::Statement longest = db.prepare(kLongestDuration);
+    std::int64_t seconds = 0;
+    if (longest.step() && !longest.is_null(0)) {
+        seconds = longest.column_int64(0);
+    }
+    constexpr std::int64_t kCalendarSeconds = 10'000LL * 366 * 86'400; // beyond it a duration is damage
+    if (seconds < 0 || seconds > kCalendarSeconds) {
+        return "";
+    }
+    const std::int64_t bound = from - (seconds + 3) * DateTime::kMicrosPerSecond;
+    if (bound < days_from_civil(1, 1, 1) * DateTime::kMicrosPerDay) {
+        return "";
+    }
+    // Whole seconds, rounded down: a coarser bound only widens the scan.
+    return to_storage_timestamp(
+        DateTime::from_utc_micros(floor_div(bound, DateTime::kMicrosPerSecond) * DateTime::kMicrosPerSecond));
+}
 
 // `to` as the text that start times are compared with. The end of a local day in year 9999
 // can fall in year 10000, whose five-digit text sorts before every stored time stamp; the
@@ -124,17 +142,14 @@ constexpr std::string_view kColumns = "SELECT app_name, window_title, start_time
 
 std::string near_rows_sql() {
     std::string sql(kColumns);
-    sql += "WHERE start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time >= ";
-    sql += kLowerBound;
-    sql += " ORDER BY start_time ASC";
+    sql += "WHERE start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time >= ?4 ORDER BY start_time ASC";
     return sql;
 }
 
 std::string early_rows_sql() {
     std::string sql(kColumns);
-    sql += "WHERE duration_seconds IS NULL AND start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time < ";
-    sql += kLowerBound;
-    sql += " ORDER BY start_time ASC";
+    sql += "WHERE duration_seconds IS NULL AND start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time < ?4 "
+           "ORDER BY start_time ASC";
     return sql;
 }
 
@@ -183,16 +198,45 @@ const NamingTable::Naming& NamingTable::name(SettingsManager& settings, std::str
             }
         }
     }
-    Naming naming{settings.is_application_excluded(app, title), nullptr, 0};
-    if (!naming.excluded) {
-        const auto id =
-            m_ids.try_emplace(normalize_app_name(app, title), static_cast<std::uint32_t>(m_ids.size())).first;
-        naming.display_name = &id->first;
-        naming.app_id = id->second;
-    }
+    const Naming naming = make(settings, app, title);
     const Entry* e = add(hash, app, title, naming);
     stored_title = std::string_view(e->text() + e->app_length, e->title_length);
     return e->naming;
+}
+
+// A new (application, title). Most titles change neither an application's name nor its
+// exclusion, so the application's own answers serve them; naming every title in full costs
+// about as much as reading the rows of a first call.
+NamingTable::Naming NamingTable::make(SettingsManager& settings, std::string_view app, std::string_view title) {
+    auto it = m_apps.find(app);
+    if (it == m_apps.end()) {
+        AppNaming shared{window_title_matters(app), settings.is_application_excluded(app, ""), nullptr, 0};
+        if (!shared.title_matters) {
+            shared.display_name = intern(normalize_app_name(app, ""), shared.app_id);
+        }
+        it = m_apps.emplace(std::string(app), shared).first;
+    }
+    const AppNaming& shared = it->second;
+    Naming naming{false, nullptr, 0};
+    naming.excluded = shared.title_matters || settings.title_can_exclude(title)
+                          ? settings.is_application_excluded(app, title)
+                          : shared.excluded_alone;
+    if (naming.excluded) {
+        return naming;
+    }
+    if (shared.title_matters) {
+        naming.display_name = intern(normalize_app_name(app, title), naming.app_id);
+    } else {
+        naming.display_name = shared.display_name;
+        naming.app_id = shared.app_id;
+    }
+    return naming;
+}
+
+const std::string* NamingTable::intern(std::string name, std::uint32_t& app_id) {
+    const auto id = m_ids.try_emplace(std::move(name), static_cast<std::uint32_t>(m_ids.size())).first;
+    app_id = id->second;
+    return &id->first;
 }
 
 NamingTable::Entry* NamingTable::add(std::size_t hash, std::string_view app, std::string_view title,
@@ -295,8 +339,9 @@ RangeQuery::RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t t
     const std::string to_text = storage_upper_bound(DateTime::from_utc_micros(to));
     const std::string now_text = to_storage_timestamp(reader.now());
     const std::string from_text = to_storage_timestamp(DateTime::from_utc_micros(from - DateTime::kMicrosPerSecond));
+    const std::string near_text = near_lower_bound(db, from);
     for (sqlite::Statement* stmt : {&m_near, &m_early}) {
-        stmt->bind(1, to_text).bind(2, now_text).bind(3, from_text);
+        stmt->bind(1, to_text).bind(2, now_text).bind(3, from_text).bind(4, near_text);
     }
 }
 

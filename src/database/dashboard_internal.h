@@ -118,6 +118,16 @@ private:
         std::size_t hash = 0;
         Entry* entry = nullptr;
     };
+    // What every title of one application shares: whether the title can change its display
+    // name, that name when it cannot, and its exclusion answer with no title.
+    struct AppNaming {
+        bool title_matters;
+        bool excluded_alone;
+        const std::string* display_name;
+        std::uint32_t app_id;
+    };
+    Naming make(SettingsManager& settings, std::string_view app, std::string_view title);
+    const std::string* intern(std::string name, std::uint32_t& app_id);
     Entry* add(std::size_t hash, std::string_view app, std::string_view title, const Naming& naming);
     void grow();
 
@@ -127,6 +137,7 @@ private:
     std::byte* m_block_next = nullptr;
     std::size_t m_count = 0;
     TextMap<std::uint32_t> m_ids; // display name -> app_id, numbered in order of appearance
+    TextMap<AppNaming> m_apps;    // by stored application identifier
 };
 
 // The row reader. Drops rows without a readable start, with an end not after the start,

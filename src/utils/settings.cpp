@@ -409,8 +409,24 @@ bool SettingsManager::is_application_excluded(std::string_view app_name, std::st
                     return true;
                 }
             }
+            // Each title test needs the title to contain the token (title_can_exclude relies on it).
             if ((browser && contains(title, t)) || ends_with_after(title, " - ", t) ||
                 ends_with_after(title, " \u2014 ", t) || ends_with_after(title, " | ", t) || title == t) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool SettingsManager::title_can_exclude(std::string_view window_title) const {
+    if (m_exclusion_cache.empty()) {
+        return false;
+    }
+    const std::string title = detail::fold_case(detail::trim_text(window_title));
+    for (const auto& cached : m_exclusion_cache) {
+        for (const std::string& t : cached.tokens) {
+            if (char_count(t) >= 3 && contains(title, t)) {
                 return true;
             }
         }

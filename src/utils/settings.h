@@ -78,6 +78,12 @@ public:
     void add_excluded_application(std::string_view app_name);
     void remove_excluded_application(std::string_view app_name);
     bool is_application_excluded(std::string_view app_name, std::string_view window_title = "") const;
+    // Whether a window title can take part in the exclusion test: false when no entry's
+    // token (of three letters or more) is contained in the title. The test of an application
+    // with such a title then gives what it gives with an empty title, whenever the namer
+    // names the application alike with both titles, so a caller testing many titles of one
+    // application (the analytics' row reader) can test the application once.
+    bool title_can_exclude(std::string_view window_title) const;
 
     // No minutes, zero or negative: until resumed.
     void pause_tracking(std::optional<double> minutes = std::nullopt);

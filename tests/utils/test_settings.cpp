@@ -261,6 +261,11 @@ TEST_F(SettingsTest, ExclusionMatching) {
         SettingsManager manager = make();
         EXPECT_EQ(manager.is_application_excluded(c.app, c.title), c.excluded)
             << c.entries << " / " << c.app << " / " << c.title;
+        // A title that cannot take part leaves the answer of the application alone.
+        if (!manager.title_can_exclude(c.title)) {
+            EXPECT_EQ(manager.is_application_excluded(c.app, c.title), manager.is_application_excluded(c.app, ""))
+                << c.entries << " / " << c.app << " / " << c.title;
+        }
     }
 }
 
