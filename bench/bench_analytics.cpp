@@ -209,8 +209,7 @@ int main(int argc, char** argv) {
     const Clock clock = [&now] { return now; };
     {
         const auto t1 = std::chrono::steady_clock::now();
-        DashboardRepository warm(db_path, settings, clock);
-        warm.load_snapshot(); // the desktop-entry index, the page cache
+        DashboardRepository warm(db_path, settings, clock); // makes the read indexes
         std::printf("repository built (read indexes) in %.2f s\n\n",
                     Seconds(std::chrono::steady_clock::now() - t1).count());
     }
@@ -237,6 +236,12 @@ int main(int argc, char** argv) {
     std::printf("%-24s %18s %18s %18s %10s %10s %16s\n", "operation", "first call", "steady reload", "cached", "floor",
                 "today", "peak MiB 1st/st");
     const std::string only = argc >= 4 ? argv[3] : "";
+    // Every operation once beforehand, so that the first one timed meets the same warm page
+    // cache and heap as the others.
+    for (const Operation& op : operations) {
+        DashboardRepository warm_up(db_path, settings, clock);
+        op.call(warm_up);
+    }
     for (const Operation& op : operations) {
         if (std::string(op.name).find(only) == std::string::npos) {
             continue;
