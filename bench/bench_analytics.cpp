@@ -170,30 +170,18 @@ struct Operation {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool temporary = argc < 2 || argv[1][0] == '\0';
-    const std::filesystem::path dir =
-        temporary ? std::filesystem::temp_directory_path() / ("lumivane-bench-" + std::to_string(::getpid()))
-                  : std::filesystem::path(argv[1]).parent_path();
-    const std::filesystem::path db_path = temporary ? dir / "lumivane.db" : std::filesystem::path(argv[1]);
-    std::filesystem::create_directories(dir.empty() ? "." : dir);
-
-    bench::SyntheticOptions options;
-    if (argc >= 3) {
-        options.rows = std::atoll(argv[2]);
-    }
-    bench::SyntheticDatabase built;
-    if (std::filesystem::exists(db_path)) {
-        built = bench::describe_synthetic_database(db_path);
+    const bench::BenchDatabase database = bench::open_bench_database(argc, argv, "lumivane-bench");
+    const std::filesystem::path& dir = database.dir;
+    const std::filesystem::path& db_path = database.path;
+    const bench::SyntheticDatabase& built = database.built;
+    if (database.reused) {
         std::printf("database: %lld rows (reused), %.1f MB\n", static_cast<long long>(built.rows),
                     static_cast<double>(std::filesystem::file_size(db_path)) / 1e6);
     } else {
-        const auto t0 = std::chrono::steady_clock::now();
-        built = bench::build_synthetic_database(db_path, options);
         std::printf("database: %lld rows, %lld titles, %s to %s, %.1f MB, built in %.1f s\n",
                     static_cast<long long>(built.rows), static_cast<long long>(built.distinct_titles),
                     to_storage_timestamp(built.first_start).c_str(), to_storage_timestamp(built.now).c_str(),
-                    static_cast<double>(std::filesystem::file_size(db_path)) / 1e6,
-                    Seconds(std::chrono::steady_clock::now() - t0).count());
+                    static_cast<double>(std::filesystem::file_size(db_path)) / 1e6, database.build_seconds);
     }
 
     // A realistic settings file: a couple of exclusions, so every row takes the exclusion test.
@@ -291,7 +279,7 @@ int main(int argc, char** argv) {
                     first_peak, steady_peak);
     }
 
-    if (temporary) {
+    if (database.temporary) {
         std::filesystem::remove_all(dir);
     }
     return 0;

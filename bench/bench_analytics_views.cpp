@@ -75,20 +75,10 @@ void report(const char* name, Timing t, double target_ms, const std::string& det
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool temporary = argc < 2;
-    const std::filesystem::path dir =
-        temporary ? std::filesystem::temp_directory_path() / ("lumivane-bench-views-" + std::to_string(::getpid()))
-                  : std::filesystem::path(argv[1]).parent_path();
-    const std::filesystem::path db_path = temporary ? dir / "lumivane.db" : std::filesystem::path(argv[1]);
-    std::filesystem::create_directories(dir.empty() ? "." : dir);
-
-    bench::SyntheticOptions options;
-    if (argc >= 3) {
-        options.rows = std::atoll(argv[2]);
-    }
-    const bench::SyntheticDatabase built = std::filesystem::exists(db_path)
-                                               ? bench::describe_synthetic_database(db_path)
-                                               : bench::build_synthetic_database(db_path, options);
+    const bench::BenchDatabase database = bench::open_bench_database(argc, argv, "lumivane-bench-views");
+    const std::filesystem::path& dir = database.dir;
+    const std::filesystem::path& db_path = database.path;
+    const bench::SyntheticDatabase& built = database.built;
     std::printf("database: %lld rows, %.1f MB\n", static_cast<long long>(built.rows),
                 static_cast<double>(std::filesystem::file_size(db_path)) / 1e6);
 
@@ -116,7 +106,7 @@ int main(int argc, char** argv) {
     ms = median_ms([&] { n = repo.get_all_detected_applications().value.size(); });
     report("get_all_detected_applications", ms, 150, std::to_string(n) + " names");
 
-    if (temporary) {
+    if (database.temporary) {
         std::filesystem::remove_all(dir);
     }
     return 0;

@@ -84,20 +84,11 @@ int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", "1.4");
     QApplication app(argc, argv);
 
-    const bool temporary = argc < 2;
-    const std::filesystem::path dir =
-        temporary ? std::filesystem::temp_directory_path() / ("lumivane-bench-reports-" + std::to_string(::getpid()))
-                  : std::filesystem::path(argv[1]).parent_path();
-    const std::filesystem::path db_path = temporary ? dir / "lumivane.db" : std::filesystem::path(argv[1]);
-    std::filesystem::create_directories(dir.empty() ? "." : dir);
-    bench::SyntheticOptions options;
-    if (argc >= 3) {
-        options.rows = std::atoll(argv[2]);
-    }
+    const bench::BenchDatabase database = bench::open_bench_database(argc, argv, "lumivane-bench-reports");
+    const std::filesystem::path& dir = database.dir;
+    const std::filesystem::path& db_path = database.path;
+    const bench::SyntheticDatabase& built = database.built;
     const double year_seconds = argc >= 4 ? std::atof(argv[3]) : 60.0;
-    const bench::SyntheticDatabase built = std::filesystem::exists(db_path)
-                                               ? bench::describe_synthetic_database(db_path)
-                                               : bench::build_synthetic_database(db_path, options);
     std::printf("database: %lld rows, %.1f MB\n", static_cast<long long>(built.rows),
                 static_cast<double>(std::filesystem::file_size(db_path)) / 1e6);
 
@@ -187,7 +178,7 @@ int main(int argc, char** argv) {
                 year_seconds, kRefreshSeconds, (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * per_minute,
                 (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - ui0) * per_minute, probe.longest_ms());
 
-    if (temporary) {
+    if (database.temporary) {
         std::filesystem::remove_all(dir);
     }
     return 0;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -21,6 +23,8 @@
 #include "database/sqlite_db.h"
 #include "utils/local_time.h"
 #include "utils/time.h"
+
+#include <unistd.h>
 
 namespace lumivane::bench {
 
@@ -335,6 +339,37 @@ private:
     double m_next_length = 19.0;
     DateTime m_switch_at;
 };
+
+// Where a benchmark's database lives: the path given as the program's first argument (built
+// there when the file is missing, reused as it stands otherwise), or, without one, a new
+// temporary folder `prefix`-<pid> that the program removes when it is done. The second
+// argument, when given, is the number of rows to build.
+struct BenchDatabase {
+    std::filesystem::path dir;
+    std::filesystem::path path;
+    bool temporary = false;
+    bool reused = false;
+    SyntheticDatabase built;
+    double build_seconds = 0;
+};
+
+inline BenchDatabase open_bench_database(int argc, char** argv, const std::string& prefix) {
+    BenchDatabase db;
+    db.temporary = argc < 2 || argv[1][0] == '\0';
+    db.dir = db.temporary ? std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()))
+                          : std::filesystem::path(argv[1]).parent_path();
+    db.path = db.temporary ? db.dir / "lumivane.db" : std::filesystem::path(argv[1]);
+    std::filesystem::create_directories(db.dir.empty() ? "." : db.dir);
+    SyntheticOptions options;
+    if (argc >= 3) {
+        options.rows = std::atoll(argv[2]);
+    }
+    db.reused = std::filesystem::exists(db.path);
+    const auto started = std::chrono::steady_clock::now();
+    db.built = db.reused ? describe_synthetic_database(db.path) : build_synthetic_database(db.path, options);
+    db.build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return db;
+}
 
 // The floor a figure is measured against: open the file (as the repository does), prepare,
 // bind and step through every column of the rows that start in [from, to), nothing else.
