@@ -24,6 +24,7 @@ packages_build=(
     qt6-base-dev qt6-svg-dev libgl-dev
     qt6-charts-dev libqt6opengl6-dev
     fonts-inter tzdata
+    fonts-symbola fonts-noto-color-emoji
 )
 # What only the tests need.
 packages_test=(
