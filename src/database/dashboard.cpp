@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "database/dashboard_internal.h"
+#include "database/sqlite.h"
 #include "database/kept_days.h"
 #include "utils/app_names.h"
 #include "utils/logging.h"
@@ -27,10 +28,10 @@ constexpr std::size_t kTopApps = 5;
 // The read indexes. The first and third are also the daemon's own; the open-row index
 // serves the live application every second; the duration index bounds the range query.
 constexpr std::array<std::string_view, 4> kReadIndexes = {
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_times ON app_sessions(start_time, end_time)",
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_open ON app_sessions(end_time) WHERE end_time IS NULL",
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_app_name ON app_sessions(app_name)",
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_duration ON app_sessions(duration_seconds)",
+    schema::kCreateTimesIndex,
+    schema::kCreateOpenIndex,
+    schema::kCreateAppNameIndex,
+    schema::kCreateDurationIndex,
 };
 
 constexpr std::string_view kOpenRowQuery =
@@ -47,7 +48,7 @@ DashboardRepository::DashboardRepository(const std::filesystem::path& database_p
                                          Clock clock)
     : m_database_path(expand_user(database_path)), m_settings(settings), m_clock(std::move(clock)),
       m_state(std::make_unique<RepositoryState>()) {
-    _ensure_indexes();
+    ensure_indexes();
 }
 
 DashboardRepository::~DashboardRepository() = default;
@@ -89,7 +90,7 @@ ReadStatus DashboardRepository::read_failed(const std::exception& error) {
     return note_status(ReadStatus::could_not_read(error.what()));
 }
 
-void DashboardRepository::_ensure_indexes() {
+void DashboardRepository::ensure_indexes() {
     if (!database_exists()) {
         return;
     }
@@ -103,14 +104,14 @@ void DashboardRepository::_ensure_indexes() {
     }
 }
 
-std::any DashboardRepository::_get_query_cache(const std::string& key, double ttl) const {
+std::any DashboardRepository::get_query_cache(const std::string& key, double ttl) const {
     const double at = now().unix_seconds();
     std::scoped_lock lock(m_state->mutex);
     const std::any* hit = m_state->cache.get(key, ttl, m_database_path, at);
     return hit != nullptr ? *hit : std::any();
 }
 
-void DashboardRepository::_set_query_cache(const std::string& key, std::any data) {
+void DashboardRepository::set_query_cache(const std::string& key, std::any data) {
     const double at = now().unix_seconds();
     std::scoped_lock lock(m_state->mutex);
     m_state->cache.set(key, std::move(data), m_database_path, at);
@@ -122,12 +123,12 @@ void DashboardRepository::clear_query_cache() {
     m_state->clear();
 }
 
-std::pair<DateTime, DateTime> DashboardRepository::_local_day_bounds(const Date& local_day, const DateTime& local_now) {
+std::pair<DateTime, DateTime> DashboardRepository::local_day_bounds(const Date& local_day, const DateTime& local_now) {
     const DateTime start = start_of_day(local_day, local_now.offset_seconds()).to_utc();
     return {start, start.plus_micros(DateTime::kMicrosPerDay)};
 }
 
-std::string DashboardRepository::_to_sql_timestamp(const DateTime& value) {
+std::string DashboardRepository::to_sql_timestamp(const DateTime& value) {
     return to_storage_timestamp(value);
 }
 
@@ -139,7 +140,7 @@ std::optional<DashboardRepository::OpenRow> DashboardRepository::query_open_row(
     return OpenRow{stmt.column_text_opt(0), stmt.column_text_opt(1), stmt.column_text_opt(2), stmt.column_text_opt(3)};
 }
 
-std::optional<ActiveAppStatus> DashboardRepository::_active_app_status(const std::optional<OpenRow>& active_row,
+std::optional<ActiveAppStatus> DashboardRepository::active_app_status(const std::optional<OpenRow>& active_row,
                                                                        const DateTime& now) {
     if (!active_row) {
         return std::nullopt;
@@ -177,7 +178,7 @@ ReadResult<std::optional<ActiveAppStatus>> DashboardRepository::load_active_app(
     } catch (const std::exception& error) {
         return {std::nullopt, read_failed(error)};
     }
-    return {_active_app_status(row, at), read_ok()};
+    return {active_app_status(row, at), read_ok()};
 }
 
 DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_date) {
@@ -189,7 +190,7 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
     const CivilTime local_clock = local_now.civil();
     const Date day = target_date.value_or(Date(local_clock.year, local_clock.month, local_clock.day));
 
-    const DateTime week_start = _local_day_bounds(day.plus_days(-(kWeekDays - 1)), local_now).first;
+    const DateTime week_start = local_day_bounds(day.plus_days(-(kWeekDays - 1)), local_now).first;
 
     Days week;
     std::optional<OpenRow> open_row;
@@ -252,7 +253,7 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
         .total_today_sessions = shown.rows,
         .total_last7days_sessions = rows_over(week.days),
         .top_app_last7days_seconds = week_ranked.empty() ? 0 : week_ranked.front().duration_seconds,
-        .active_app = _active_app_status(open_row, now_utc),
+        .active_app = active_app_status(open_row, now_utc),
         .top_apps = std::move(top_apps),
         .all_apps = std::move(all_apps),
         .hourly_labels = hour_labels(),

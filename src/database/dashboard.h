@@ -43,7 +43,7 @@ struct RepositoryState;
 
 // "Browsers", "Development", "Music", "Communication", "System", "Utilities" or "Other",
 // by an ordered keyword table matched as substrings of the lower-cased display name.
-std::string _get_app_category(std::string_view name);
+std::string get_app_category(std::string_view name);
 
 class DashboardRepository {
 public:
@@ -127,14 +127,14 @@ private:
     dashboard_detail::RepositoryState& state() const { return *m_state; }
     DateTime now() const { return m_clock(); }
 
-    void _ensure_indexes();
+    void ensure_indexes();
 
     // A copy of the cached result under `key`, or nothing (see QueryCache); the clock gives
     // the time.
-    std::any _get_query_cache(const std::string& key, double ttl = 3.0) const;
-    void _set_query_cache(const std::string& key, std::any data);
+    std::any get_query_cache(const std::string& key, double ttl = 3.0) const;
+    void set_query_cache(const std::string& key, std::any data);
     template <typename T> std::optional<T> cached(const std::string& key, double ttl = 3.0) const {
-        std::any entry = _get_query_cache(key, ttl);
+        std::any entry = get_query_cache(key, ttl);
         if (T* hit = std::any_cast<T>(&entry)) {
             return std::move(*hit);
         }
@@ -146,8 +146,8 @@ private:
 
     // Start and end of a local day at the UTC offset of `local_now`: midnight, and
     // exactly 24 hours later.
-    static std::pair<DateTime, DateTime> _local_day_bounds(const Date& local_day, const DateTime& local_now);
-    static std::string _to_sql_timestamp(const DateTime& value);
+    static std::pair<DateTime, DateTime> local_day_bounds(const Date& local_day, const DateTime& local_now);
+    static std::string to_sql_timestamp(const DateTime& value);
 
     // The newest open row (greatest start_time), as stored. Throws sqlite::Error.
     struct OpenRow {
@@ -159,7 +159,7 @@ private:
     static std::optional<OpenRow> query_open_row(sqlite::Connection& db);
     // The live application of that row at `now`: none when there is no row, its start is
     // unreadable, its heartbeat is stale or the application is excluded.
-    std::optional<ActiveAppStatus> _active_app_status(const std::optional<OpenRow>& active_row, const DateTime& now);
+    std::optional<ActiveAppStatus> active_app_status(const std::optional<OpenRow>& active_row, const DateTime& now);
 
     std::filesystem::path m_database_path;
     SettingsManager& m_settings;

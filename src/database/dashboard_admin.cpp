@@ -138,7 +138,7 @@ ReadResult<std::vector<std::string>> DashboardRepository::get_all_detected_appli
     for (auto& [lowered, name] : keyed) {
         sorted.push_back(std::move(name));
     }
-    _set_query_cache(key, sorted);
+    set_query_cache(key, sorted);
     return {std::move(sorted), read_ok()};
 }
 
@@ -187,7 +187,7 @@ DashboardRepository::ResetResult DashboardRepository::reset_all() {
 
 DashboardRepository::ResetResult DashboardRepository::reset_today() {
     const DateTime local_now = to_local(now());
-    return reset_today(_local_day_bounds(local_date(local_now), local_now).first);
+    return reset_today(local_day_bounds(local_date(local_now), local_now).first);
 }
 
 DashboardRepository::ResetResult DashboardRepository::reset_today(const DateTime& start_of_day) {

@@ -31,7 +31,7 @@ ReadResult<std::vector<AppDetailedStats>> DashboardRepository::load_app_details(
     const DateTime local_now = to_local(now_utc);
     const Date today = local_date(local_now);
     const std::int64_t day_count = std::max(days, 1);
-    const DateTime from = _local_day_bounds(today.plus_days(-(day_count - 1)), local_now).first;
+    const DateTime from = local_day_bounds(today.plus_days(-(day_count - 1)), local_now).first;
 
     Days range;
     try {
@@ -68,7 +68,7 @@ ReadResult<std::vector<AppDetailedStats>> DashboardRepository::load_app_details(
     for (Ranked& entry : ranked) {
         result.push_back(std::move(entry.stats));
     }
-    _set_query_cache(key, result);
+    set_query_cache(key, result);
     return {std::move(result), read_ok()};
 }
 

@@ -371,7 +371,7 @@ const ParsedRow* RangeQuery::next() {
     }
 }
 
-std::int64_t _merge_float_intervals(std::vector<Interval> intervals) {
+std::int64_t merge_float_intervals(std::vector<Interval> intervals) {
     if (intervals.empty()) {
         return 0;
     }
@@ -471,7 +471,7 @@ const std::array<Category, 6>& category_table() {
 
 } // namespace
 
-std::string _get_app_category(std::string_view name) {
+std::string get_app_category(std::string_view name) {
     const std::string lowered = unicode::to_lower(name);
     for (const Category& category : category_table()) {
         for (std::string_view keyword : category.keywords) {

@@ -48,8 +48,8 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
     const Date today = local_date(local_now);
-    const auto [today_start, today_end] = _local_day_bounds(today, local_now);
-    const DateTime yesterday_start = _local_day_bounds(today.plus_days(-1), local_now).first;
+    const auto [today_start, today_end] = local_day_bounds(today, local_now);
+    const DateTime yesterday_start = local_day_bounds(today.plus_days(-1), local_now).first;
 
     const std::int64_t from = today_start.utc_micros();
     const std::int64_t to = today_end.utc_micros();

@@ -184,7 +184,7 @@ private:
 
 // Length of the union of `intervals` in whole seconds, truncated once at the end.
 // Touching intervals are joined.
-std::int64_t _merge_float_intervals(std::vector<Interval> intervals);
+std::int64_t merge_float_intervals(std::vector<Interval> intervals);
 
 // a / b rounded towards minus infinity.
 inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
@@ -219,7 +219,7 @@ std::optional<TimelineSession> clip_session(const ParsedRow& row, std::int64_t f
 // Entries of at least MIN_MEANINGFUL_APP_SECONDS, longest first; ties keep their order.
 std::vector<AppUsageSummary> longest_first(std::vector<AppUsageSummary> totals);
 
-// Seconds per category of _get_app_category, categories with time only, largest first
+// Seconds per category of get_app_category, categories with time only, largest first
 // (ties in the order Development, Browsers, Communication, Music, System, Utilities,
 // Other); each percent is of `percent_of`, truncated (0 when `percent_of` is not above 0).
 std::vector<CategoryShare> category_breakdown(const std::vector<AppUsageSummary>& per_app, std::int64_t percent_of);

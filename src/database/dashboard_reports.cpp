@@ -69,7 +69,7 @@ ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(in
         first_day = storable_day(last_day.days_since_epoch() - (std::max(days, 1) - 1));
     }
     const std::int64_t slot_count = last_day.days_since_epoch() - first_day.days_since_epoch() + 1;
-    const DateTime from = _local_day_bounds(first_day, local_now).first;
+    const DateTime from = local_day_bounds(first_day, local_now).first;
 
     Days range;
     try {
@@ -116,7 +116,7 @@ ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(in
         .app_usage = std::move(app_usage),
         .category_breakdown = category_breakdown(per_app, app_seconds > 0 ? app_seconds : 1),
     };
-    _set_query_cache(key, report);
+    set_query_cache(key, report);
     return {std::move(report), read_ok()};
 }
 

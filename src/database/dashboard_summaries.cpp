@@ -26,7 +26,7 @@ std::vector<AppUsageSummary> longest_first(std::vector<AppUsageSummary> totals) 
 std::vector<CategoryShare> category_breakdown(const std::vector<AppUsageSummary>& per_app, std::int64_t percent_of) {
     std::array<std::int64_t, kCategoryOrder.size()> seconds{};
     for (const AppUsageSummary& app : per_app) {
-        const std::string category = _get_app_category(app.app_name);
+        const std::string category = get_app_category(app.app_name);
         const auto it = std::find(kCategoryOrder.begin(), kCategoryOrder.end(), category);
         seconds[static_cast<std::size_t>(it == kCategoryOrder.end() ? kCategoryOrder.size() - 1
                                                                     : it - kCategoryOrder.begin())] +=

@@ -36,7 +36,7 @@ ReadResult<std::vector<TimelineSession>> DashboardRepository::load_timeline_sess
     }
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
-    const auto [day_start, day_end] = _local_day_bounds(local_date(local_now), local_now);
+    const auto [day_start, day_end] = local_day_bounds(local_date(local_now), local_now);
     const std::int64_t from = day_start.utc_micros();
     const std::int64_t to = day_end.utc_micros();
     std::vector<TimelineSession> sessions;

@@ -33,6 +33,12 @@ inline constexpr std::string_view kCreateTimesIndex =
     "CREATE INDEX IF NOT EXISTS idx_app_sessions_times ON app_sessions(start_time, end_time)";
 inline constexpr std::string_view kCreateAppNameIndex =
     "CREATE INDEX IF NOT EXISTS idx_app_sessions_app_name ON app_sessions(app_name)";
+// The dashboard's own read indexes: open rows for the live application, durations to bound
+// its range queries.
+inline constexpr std::string_view kCreateOpenIndex =
+    "CREATE INDEX IF NOT EXISTS idx_app_sessions_open ON app_sessions(end_time) WHERE end_time IS NULL";
+inline constexpr std::string_view kCreateDurationIndex =
+    "CREATE INDEX IF NOT EXISTS idx_app_sessions_duration ON app_sessions(duration_seconds)";
 
 inline constexpr std::string_view kInsertOpen =
     "INSERT INTO app_sessions (app_name, window_title, start_time, end_time, duration_seconds, "

@@ -157,9 +157,9 @@ int run(int argc, char** argv, const std::vector<std::string>& args) {
         // Owned by the window; lives as long as the program.
         auto* tray = new TrayController(
             &w, [&w] { w.refresh_dashboard(); }, settings);
-        tray->_setup_tray_icon();
+        tray->setup_tray_icon();
         w.set_close_handler([tray](QCloseEvent* event) {
-            tray->closeEvent(event);
+            tray->handle_window_close(event);
             return true;
         });
     };

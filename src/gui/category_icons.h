@@ -1,6 +1,6 @@
 #pragma once
 
-// The outline icon of each application category (_get_app_category), drawn in one colour
+// The outline icon of each application category (get_app_category), drawn in one colour
 // on a transparent square. Shared by the pages that list categories.
 
 #include <QPixmap>

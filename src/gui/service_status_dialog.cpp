@@ -104,9 +104,9 @@ ServiceStatusDialog::ServiceStatusDialog(QWidget* parent, ServiceDialogActions a
     buttons_layout->addWidget(start_btn);
     layout->addLayout(buttons_layout);
 
-    connect(view_logs_btn, &QPushButton::clicked, this, &ServiceStatusDialog::_toggle_logs);
+    connect(view_logs_btn, &QPushButton::clicked, this, &ServiceStatusDialog::toggle_logs);
     connect(exit_btn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(start_btn, &QPushButton::clicked, this, &ServiceStatusDialog::_start_service);
+    connect(start_btn, &QPushButton::clicked, this, &ServiceStatusDialog::start_service);
 }
 
 void ServiceStatusDialog::show_message(const QString& text, const char* colour) {
@@ -119,7 +119,7 @@ void ServiceStatusDialog::paint_now() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ServiceStatusDialog::_start_service() {
+void ServiceStatusDialog::start_service() {
     exit_btn->setEnabled(false);
     start_btn->setEnabled(false);
     show_message(QStringLiteral("Attempting to start Lumivane service, please wait..."), palette::TEXT_SECONDARY);
@@ -148,7 +148,7 @@ void ServiceStatusDialog::_start_service() {
     start_btn->setEnabled(true);
 }
 
-void ServiceStatusDialog::_toggle_logs() {
+void ServiceStatusDialog::toggle_logs() {
     if (!log_viewer->isHidden()) {
         log_viewer->hide();
         setFixedSize(kCompact);

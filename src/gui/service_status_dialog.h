@@ -39,11 +39,9 @@ public:
     QPushButton* exit_btn = nullptr;
     QPushButton* start_btn = nullptr;
 
-public slots:
-    void _start_service();
-    void _toggle_logs();
-
 private:
+    void start_service();
+    void toggle_logs();
     void show_message(const QString& text, const char* colour);
     void paint_now();
 

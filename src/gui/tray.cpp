@@ -58,7 +58,7 @@ TrayController::TrayController(QWidget* window, std::function<void()> refresh, S
     connect(m_click_timer, &QTimer::timeout, this, &TrayController::toggle_window);
 }
 
-void TrayController::_setup_tray_icon() {
+void TrayController::setup_tray_icon() {
     m_force_quit = false;
     const QIcon icon = logo();
     m_tray_icon = new QSystemTrayIcon(icon.isNull() ? m_window->windowIcon() : icon, this);
@@ -68,15 +68,15 @@ void TrayController::_setup_tray_icon() {
     m_tray_menu = new QMenu(m_window);
     m_tray_menu->setObjectName(QStringLiteral("trayMenu"));
     m_tray_menu->setStyleSheet(kMenuStyle);
-    connect(m_tray_menu, &QMenu::aboutToShow, this, &TrayController::_update_tray_menu);
-    _update_tray_menu();
+    connect(m_tray_menu, &QMenu::aboutToShow, this, &TrayController::update_tray_menu);
+    update_tray_menu();
     m_tray_icon->setContextMenu(m_tray_menu);
 
-    connect(m_tray_icon, &QSystemTrayIcon::activated, this, &TrayController::_on_tray_activated);
+    connect(m_tray_icon, &QSystemTrayIcon::activated, this, &TrayController::on_tray_activated);
     m_tray_icon->show();
 }
 
-void TrayController::_update_tray_menu() {
+void TrayController::update_tray_menu() {
     m_tray_menu->clear();
     // clear() leaves the submenus alive as children of the menu; drop them so that every
     // opening does not add one more.
@@ -88,7 +88,7 @@ void TrayController::_update_tray_menu() {
     if (!icon.isNull()) {
         open->setIcon(icon);
     }
-    connect(open, &QAction::triggered, this, &TrayController::_restore_window);
+    connect(open, &QAction::triggered, this, &TrayController::restore_window);
     m_tray_menu->addSeparator();
 
     if (m_settings.is_tracking_paused()) {
@@ -96,7 +96,7 @@ void TrayController::_update_tray_menu() {
         QAction* status = m_tray_menu->addAction(QString::fromStdString(tray_pause_status_line(remaining)));
         status->setEnabled(false);
         QAction* resume = m_tray_menu->addAction(QStringLiteral("\u25B6 Resume Tracking"));
-        connect(resume, &QAction::triggered, this, &TrayController::_on_tray_resume);
+        connect(resume, &QAction::triggered, this, &TrayController::on_tray_resume);
     } else {
         QAction* active = m_tray_menu->addAction(QStringLiteral("\U0001F7E2 Tracking Active"));
         active->setEnabled(false);
@@ -111,22 +111,22 @@ void TrayController::_update_tray_menu() {
         for (const auto& [label, minutes] : entries) {
             QAction* entry = pause->addAction(QString::fromUtf8(label));
             const std::optional<int> m = minutes;
-            connect(entry, &QAction::triggered, this, [this, m] { _on_tray_pause(m); });
+            connect(entry, &QAction::triggered, this, [this, m] { on_tray_pause(m); });
         }
     }
     m_tray_menu->addSeparator();
     QAction* quit = m_tray_menu->addAction(QStringLiteral("Quit Lumivane"));
-    connect(quit, &QAction::triggered, this, &TrayController::_quit_application);
+    connect(quit, &QAction::triggered, this, &TrayController::quit_application);
 }
 
-void TrayController::_on_tray_pause(std::optional<int> minutes) {
+void TrayController::on_tray_pause(std::optional<int> minutes) {
     m_settings.pause_tracking(minutes);
     if (m_refresh) {
         m_refresh();
     }
 }
 
-void TrayController::_on_tray_resume() {
+void TrayController::on_tray_resume() {
     m_settings.resume_tracking();
     if (m_refresh) {
         m_refresh();
@@ -137,23 +137,23 @@ void TrayController::toggle_window() {
     if (m_window->isVisible() && !m_window->isMinimized() && m_window->isActiveWindow()) {
         m_window->hide();
     } else {
-        _restore_window();
+        restore_window();
     }
 }
 
-void TrayController::_restore_window() {
+void TrayController::restore_window() {
     m_window->setWindowState((m_window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)));
     m_window->showNormal();
     m_window->raise();
     m_window->activateWindow();
 }
 
-void TrayController::_quit_application() {
+void TrayController::quit_application() {
     m_force_quit = true;
     QApplication::quit();
 }
 
-void TrayController::_on_tray_activated(QSystemTrayIcon::ActivationReason reason) {
+void TrayController::on_tray_activated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
     case QSystemTrayIcon::Context:
         bring_to_foreground(m_window);
@@ -166,14 +166,14 @@ void TrayController::_on_tray_activated(QSystemTrayIcon::ActivationReason reason
         break;
     case QSystemTrayIcon::DoubleClick:
         m_click_timer->stop();
-        _restore_window();
+        restore_window();
         break;
     default:
         break;
     }
 }
 
-void TrayController::closeEvent(QCloseEvent* event) {
+void TrayController::handle_window_close(QCloseEvent* event) {
     if (m_force_quit || !QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a tray a hidden window could never be brought back, so a close quits.
         if (m_tray_icon != nullptr) {

@@ -28,21 +28,23 @@ class TrayController : public QObject {
 public:
     TrayController(QWidget* window, std::function<void()> refresh, SettingsManager& settings);
 
-    void _setup_tray_icon();
-    void _update_tray_menu();
-    void _on_tray_pause(std::optional<int> minutes);
-    void _on_tray_resume();
-    void _restore_window();
-    void _quit_application();
-    void _on_tray_activated(QSystemTrayIcon::ActivationReason reason);
-    // The window's close: hides it to the tray unless the user chose to quit.
-    void closeEvent(QCloseEvent* event);
+    void setup_tray_icon();
+    // Rebuilds the menu for the pause state of this moment; runs as the menu opens.
+    void update_tray_menu();
+    // The window's close, handed over by its close handler: hides the window to the tray
+    // unless the user chose to quit.
+    void handle_window_close(QCloseEvent* event);
 
     QSystemTrayIcon* tray_icon() const { return m_tray_icon; }
     QMenu* tray_menu() const { return m_tray_menu; }
     bool force_quit() const { return m_force_quit; }
 
 private:
+    void on_tray_pause(std::optional<int> minutes);
+    void on_tray_resume();
+    void restore_window();
+    void quit_application();
+    void on_tray_activated(QSystemTrayIcon::ActivationReason reason);
     void toggle_window();
 
     QWidget* m_window;

@@ -168,7 +168,7 @@ const detail::AppIconResolver& default_resolver() {
         detail::AppIconResolver::Config config;
         config.windows = icons_come_from_files();
         config.logo_path = get_asset_path("lumivane_logo.png");
-        config.desktop_index = []() -> const DesktopIndex& { return _get_linux_desktop_index(); };
+        config.desktop_index = []() -> const DesktopIndex& { return get_linux_desktop_index(); };
         config.windows_lookup = &default_windows_icon_lookup();
         config.providers = &detail::qt_icon_providers();
         return config;
@@ -193,11 +193,11 @@ QPixmap get_app_icon(const QString& app_name, int size, IconCallback on_loaded) 
     return process_cache().get(app_name, size, std::move(on_loaded));
 }
 
-QPixmap _resolve_app_icon_sync(const QString& app_name, int size) {
+QPixmap resolve_app_icon_sync(const QString& app_name, int size) {
     return process_cache().resolve_sync(app_name, size);
 }
 
-detail::AppIconCache& _get_signals() {
+detail::AppIconCache& get_signals() {
     return process_cache();
 }
 

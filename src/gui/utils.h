@@ -44,9 +44,9 @@ class AppIconCache;
 }
 
 // The lookup with the process's cache, on the calling thread.
-QPixmap _resolve_app_icon_sync(const QString& app_name, int size);
+QPixmap resolve_app_icon_sync(const QString& app_name, int size);
 // The process's cache: the object on the user-interface thread that workers deliver to.
-detail::AppIconCache& _get_signals();
+detail::AppIconCache& get_signals();
 
 namespace detail {
 

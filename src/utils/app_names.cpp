@@ -367,7 +367,7 @@ DesktopIndex build_desktop_index(const std::vector<fs::path>& folders) {
     return index;
 }
 
-const DesktopIndex& _get_linux_desktop_index() {
+const DesktopIndex& get_linux_desktop_index() {
     // A function-local static is built exactly once; concurrent first callers wait for it.
     static const DesktopIndex index = build_desktop_index(default_desktop_entry_folders());
     return index;
@@ -399,8 +399,8 @@ std::optional<std::string> find_desktop_name(const DesktopIndex& index, std::str
     return std::nullopt;
 }
 
-std::optional<std::string> _find_linux_desktop_name(std::string_view raw_app) {
-    return find_desktop_name(_get_linux_desktop_index(), raw_app);
+std::optional<std::string> find_linux_desktop_name(std::string_view raw_app) {
+    return find_desktop_name(get_linux_desktop_index(), raw_app);
 }
 
 std::string normalize_app_name(std::string_view app_name, std::string_view window_title, const DesktopIndex& index) {
@@ -446,7 +446,7 @@ bool window_title_matters(std::string_view app_name) {
 }
 
 std::string normalize_app_name(std::string_view app_name, std::string_view window_title) {
-    return normalize_app_name(app_name, window_title, _get_linux_desktop_index());
+    return normalize_app_name(app_name, window_title, get_linux_desktop_index());
 }
 
 } // namespace lumivane

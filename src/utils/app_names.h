@@ -57,11 +57,11 @@ std::vector<std::filesystem::path> default_desktop_entry_folders();
 
 // The process's desktop-entry index, built on first use from the default folders. Safe to call
 // from any thread: a caller that asks while it is being built waits for the complete index.
-const DesktopIndex& _get_linux_desktop_index();
+const DesktopIndex& get_linux_desktop_index();
 
 // The name of the entry that matches an identifier in the given index, or nullopt.
 std::optional<std::string> find_desktop_name(const DesktopIndex& index, std::string_view raw_app);
-std::optional<std::string> _find_linux_desktop_name(std::string_view raw_app);
+std::optional<std::string> find_linux_desktop_name(std::string_view raw_app);
 
 // The display name for a raw application identifier (never empty). The title decides only
 // for a few hosts. The first form uses the process index; the second a given one.

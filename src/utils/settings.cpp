@@ -340,14 +340,14 @@ void SettingsManager::remove_excluded_application(std::string_view app_name) {
     save();
 }
 
-std::vector<std::string> SettingsManager::_extract_tokens(const SettingsValue& text) const {
+std::vector<std::string> SettingsManager::extract_tokens(const SettingsValue& text) const {
     if (!text.is_string()) {
         return {};
     }
-    return _extract_tokens(std::string_view(text.get_ref<const std::string&>()));
+    return extract_tokens(std::string_view(text.get_ref<const std::string&>()));
 }
 
-std::vector<std::string> SettingsManager::_extract_tokens(std::string_view text) const {
+std::vector<std::string> SettingsManager::extract_tokens(std::string_view text) const {
     std::string x = detail::fold_case(detail::trim_text(text));
     if (std::string_view(x).ends_with(".exe")) {
         x = detail::trim_text(std::string_view(x).substr(0, x.size() - 4));
@@ -375,7 +375,7 @@ void SettingsManager::rebuild_cache() {
         return;
     }
     for (const auto& entry : m_config.excluded_applications) {
-        std::vector<std::string> tokens = _extract_tokens(entry);
+        std::vector<std::string> tokens = extract_tokens(entry);
         if (!tokens.empty()) {
             m_exclusion_cache.push_back({folded_entry(entry), std::move(tokens)});
         }
@@ -386,7 +386,7 @@ bool SettingsManager::is_application_excluded(std::string_view app_name, std::st
     if (app_name.empty() || m_exclusion_cache.empty()) {
         return false;
     }
-    std::vector<std::string> app_tokens = _extract_tokens(app_name);
+    std::vector<std::string> app_tokens = extract_tokens(app_name);
     const std::string named = detail::fold_case(m_namer(app_name, window_title));
     add_token(app_tokens, named);
     add_token(app_tokens, letters_and_digits(named));

@@ -93,8 +93,8 @@ public:
     std::optional<double> get_pause_remaining_seconds();
 
     // The matching tokens of a text; a value that is not text yields none.
-    std::vector<std::string> _extract_tokens(const SettingsValue& text) const;
-    std::vector<std::string> _extract_tokens(std::string_view text) const;
+    std::vector<std::string> extract_tokens(const SettingsValue& text) const;
+    std::vector<std::string> extract_tokens(std::string_view text) const;
 
 private:
     struct CachedExclusion {

@@ -467,11 +467,11 @@ std::optional<std::string> _find_win32_exe_path(std::string_view app_name) {
     return default_windows_icon_lookup().find_exe_path(app_name);
 }
 
-std::optional<std::string> _find_uwp_png_icon(std::string_view exe_path) {
+std::optional<std::string> find_uwp_png_icon(std::string_view exe_path) {
     return default_windows_icon_lookup().find_uwp_png_icon(exe_path);
 }
 
-const ShortcutIndex& _get_start_menu_shortcuts() {
+const ShortcutIndex& get_start_menu_shortcuts() {
     return default_windows_icon_lookup().start_menu_shortcuts();
 }
 

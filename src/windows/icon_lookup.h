@@ -63,8 +63,8 @@ private:
 WindowsIconLookup& default_windows_icon_lookup();
 
 std::optional<std::string> _find_win32_exe_path(std::string_view app_name);
-std::optional<std::string> _find_uwp_png_icon(std::string_view exe_path);
-const ShortcutIndex& _get_start_menu_shortcuts();
+std::optional<std::string> find_uwp_png_icon(std::string_view exe_path);
+const ShortcutIndex& get_start_menu_shortcuts();
 
 namespace detail {
 // "C:\..." or "C:/...": a path on a local drive letter (no UNC share, device or relative path).

@@ -190,7 +190,7 @@ WindowStateReadResult WindowsNativeWindowStateProvider::sample() {
             }
         }
 
-        _save_exe_path(app, exe_path);
+        save_exe_path(app, exe_path);
     }
 
     if (app.empty()) {
@@ -269,7 +269,7 @@ std::filesystem::path WindowsNativeWindowStateProvider::exe_paths_path() const {
     return m_exe_paths_path.empty() ? default_exe_paths_path() : m_exe_paths_path;
 }
 
-void WindowsNativeWindowStateProvider::_save_exe_path(const std::string& app_name, const std::string& exe_path) {
+void WindowsNativeWindowStateProvider::save_exe_path(const std::string& app_name, const std::string& exe_path) {
     if (const auto known = m_saved_paths.find(app_name); known != m_saved_paths.end() && known->second == exe_path) {
         return;
     }

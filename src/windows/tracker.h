@@ -29,7 +29,7 @@ public:
     WindowStateReadResult get_window_state() override;
 
     // Records the pair in memory and, when the file lacks it or holds another path, in exe_paths.json.
-    void _save_exe_path(const std::string& app_name, const std::string& exe_path);
+    void save_exe_path(const std::string& app_name, const std::string& exe_path);
 
     double idle_threshold_sec() const { return m_idle_threshold_sec; }
     const std::unordered_map<std::string, std::string>& saved_paths() const { return m_saved_paths; }

@@ -12,7 +12,7 @@
 namespace lumivane {
 namespace {
 
-using dashboard_detail::_merge_float_intervals;
+using dashboard_detail::merge_float_intervals;
 using dashboard_detail::Interval;
 using dashboard_detail::round_to;
 
@@ -28,7 +28,7 @@ TEST(IntervalUnion, JoinsTouchingAndNestedAndTruncatesOnce) {
         {{{20, 30}, {0, 5}, {4, 6}}, 16}, // unsorted input
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_merge_float_intervals(c.intervals), c.seconds);
+        EXPECT_EQ(merge_float_intervals(c.intervals), c.seconds);
     }
 }
 
@@ -43,7 +43,7 @@ TEST(AppCategory, FirstMatchingCategoryByContainedKeyword) {
         {"Files", "Utilities"},         {"MICROSOFT EDGE", "Browsers"},
     };
     for (const auto& [name, category] : cases) {
-        EXPECT_EQ(_get_app_category(name), category) << name;
+        EXPECT_EQ(get_app_category(name), category) << name;
     }
 }
 

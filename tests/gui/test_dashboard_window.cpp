@@ -334,7 +334,7 @@ TEST(MainWindowParts, InjectedPartsLeaveTheUsersSettingsFileAlone) {
     options.setup_tray = [&parts](MainWindow& w) {
         auto* tray = new TrayController(
             &w, [&w] { w.refresh_dashboard(); }, *parts.m_settings);
-        tray->_setup_tray_icon();
+        tray->setup_tray_icon();
     };
     MainWindow window(parts.repository(), parts.context(), 5, options);
     window.show();
@@ -343,7 +343,7 @@ TEST(MainWindowParts, InjectedPartsLeaveTheUsersSettingsFileAlone) {
         QCoreApplication::processEvents();
     }
     window.findChild<DashboardPage*>()->tick_active_session();
-    window.findChild<TrayController*>()->_update_tray_menu();
+    window.findChild<TrayController*>()->update_tray_menu();
 
     EXPECT_EQ(window.findChild<DashboardPage*>()->active_card()->state(), dashboard::ActiveCard::State::Active);
     EXPECT_EQ(test::read_file(real), content);

@@ -39,7 +39,7 @@ protected:
     TrayMenuTest()
         : settings(dir / "settings.json", [this] { return now; }),
           tray(&window, [this] { ++refreshes; }, settings) {
-        tray._setup_tray_icon();
+        tray.setup_tray_icon();
     }
 
     QStringList entries(QMenu* menu) const {
@@ -79,7 +79,7 @@ TEST_F(TrayMenuTest, MenuFollowsThePauseState) {
     find(pause, "Pause for 15 Minutes")->trigger();
     EXPECT_EQ(refreshes, 1);
     now = now.plus_seconds(0.3);
-    tray._update_tray_menu();
+    tray.update_tray_menu();
     EXPECT_EQ(entries(menu), (QStringList{"Open Dashboard", "--",
                                           QString::fromUtf8("\u23F8\uFE0F Tracking Paused (14m 59s remaining)"),
                                           QString::fromUtf8("\u25B6 Resume Tracking"), "--", "Quit Lumivane"}));
@@ -89,14 +89,14 @@ TEST_F(TrayMenuTest, MenuFollowsThePauseState) {
     EXPECT_FALSE(settings.is_tracking_paused());
 
     settings.pause_tracking(std::nullopt);
-    tray._update_tray_menu();
+    tray.update_tray_menu();
     EXPECT_EQ(menu->actions()[2]->text(), QString::fromUtf8("\u23F8\uFE0F Tracking Paused (Until Resumed)"));
 }
 
 TEST_F(TrayMenuTest, RebuildingTheMenuKeepsOneSubmenu) {
     // The menu is rebuilt on every opening; the old pause submenu must go with it.
     for (int i = 0; i < 5; ++i) {
-        tray._update_tray_menu();
+        tray.update_tray_menu();
     }
     EXPECT_EQ(tray.tray_menu()->findChildren<QMenu*>().size(), 1);
 }
@@ -104,7 +104,7 @@ TEST_F(TrayMenuTest, RebuildingTheMenuKeepsOneSubmenu) {
 TEST_F(TrayMenuTest, PauseThatRanOutShowsTrackingActive) {
     settings.pause_tracking(30.0);
     now = now.plus_seconds(31 * 60);
-    tray._update_tray_menu();
+    tray.update_tray_menu();
     EXPECT_EQ(tray.tray_menu()->actions()[2]->text(), QString::fromUtf8("\U0001F7E2 Tracking Active"));
     EXPECT_TRUE(settings.get("paused_until").is_null());
 }
@@ -112,7 +112,7 @@ TEST_F(TrayMenuTest, PauseThatRanOutShowsTrackingActive) {
 TEST_F(TrayMenuTest, CloseHidesOrQuits) {
     window.show();
     QCloseEvent close;
-    tray.closeEvent(&close);
+    tray.handle_window_close(&close);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         EXPECT_FALSE(close.isAccepted());
         EXPECT_FALSE(window.isVisible());

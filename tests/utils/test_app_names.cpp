@@ -162,13 +162,13 @@ TEST(DesktopIndex, ProcessIndexIsBuiltOnceForAllThreads) {
     std::vector<const DesktopIndex*> seen(8, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&seen, i] { seen[i] = &_get_linux_desktop_index(); });
+        threads.emplace_back([&seen, i] { seen[i] = &get_linux_desktop_index(); });
     }
     for (auto& t : threads) {
         t.join();
     }
     for (const DesktopIndex* p : seen) {
-        EXPECT_EQ(p, &_get_linux_desktop_index());
+        EXPECT_EQ(p, &get_linux_desktop_index());
     }
 }
 

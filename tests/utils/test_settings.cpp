@@ -218,11 +218,11 @@ TEST_F(SettingsTest, ReadsAgainOnlyWhenTheModificationTimeChanged) {
 
 TEST_F(SettingsTest, ExtractsTokens) {
     SettingsManager manager = make();
-    const auto tokens = manager._extract_tokens(std::string_view("Google-Chrome.exe"));
+    const auto tokens = manager.extract_tokens(std::string_view("Google-Chrome.exe"));
     EXPECT_EQ(std::set<std::string>(tokens.begin(), tokens.end()),
               (std::set<std::string>{"google-chrome", "googlechrome", "chrome", "google"}));
-    EXPECT_TRUE(manager._extract_tokens(SettingsValue(1)).empty());
-    EXPECT_TRUE(manager._extract_tokens(std::string_view("  .EXE ")).empty());
+    EXPECT_TRUE(manager.extract_tokens(SettingsValue(1)).empty());
+    EXPECT_TRUE(manager.extract_tokens(std::string_view("  .EXE ")).empty());
 }
 
 TEST_F(SettingsTest, ExclusionMatching) {

@@ -268,8 +268,8 @@ TEST_F(WindowsTrackerTest, CacheIsWrittenOnlyWhenAnEntryChanges) {
 
 TEST_F(WindowsTrackerTest, CacheKeepsMemberOrderAndEscapesNonAscii) {
     test::write_file(cache_path, R"({"Zed": "C:\\z.exe", "Alpha": "C:\\a.exe", "Café": "C:\\old.exe"})");
-    provider->_save_exe_path("Café", "C:\\café.exe");
-    provider->_save_exe_path("Beta", "C:\\b.exe");
+    provider->save_exe_path("Café", "C:\\café.exe");
+    provider->save_exe_path("Beta", "C:\\b.exe");
     EXPECT_EQ(cache(), "{\n"
                        "    \"Zed\": \"C:\\\\z.exe\",\n"
                        "    \"Alpha\": \"C:\\\\a.exe\",\n"
@@ -283,18 +283,18 @@ TEST_F(WindowsTrackerTest, CacheKeepsMemberOrderAndEscapesNonAscii) {
 TEST_F(WindowsTrackerTest, CacheThatHoldsThePairAlreadyIsNotRewritten) {
     const std::string compact = R"({"Code":"C:\\Code.exe","Other":"C:\\o.exe"})";
     test::write_file(cache_path, compact);
-    provider->_save_exe_path("Code", "C:\\Code.exe");
+    provider->save_exe_path("Code", "C:\\Code.exe");
     EXPECT_EQ(cache(), compact);
     EXPECT_EQ(provider->saved_paths().at("Other"), "C:\\o.exe");
 }
 
 TEST_F(WindowsTrackerTest, BrokenCacheIsReplacedAndAForeignTopLevelLeftAlone) {
     test::write_file(cache_path, "{\"Code\": \"C:\\\\Co");
-    provider->_save_exe_path("Code", "C:\\Code.exe");
+    provider->save_exe_path("Code", "C:\\Code.exe");
     EXPECT_EQ(cache(), "{\n    \"Code\": \"C:\\\\Code.exe\"\n}");
 
     test::write_file(cache_path, "[1, 2]");
-    provider->_save_exe_path("Other", "C:\\o.exe");
+    provider->save_exe_path("Other", "C:\\o.exe");
     EXPECT_EQ(cache(), "[1, 2]");
     EXPECT_EQ(provider->saved_paths().at("Other"), "C:\\o.exe"); // remembered, so not tried again
 }
@@ -303,7 +303,7 @@ TEST_F(WindowsTrackerTest, DeeplyNestedCacheCountsAsBroken) {
     // Written back whole, such a member would recurse once per level and overflow the stack.
     const std::size_t depth = 100'000;
     test::write_file(cache_path, "{\"Zed\": " + std::string(depth, '[') + std::string(depth, ']') + "}");
-    provider->_save_exe_path("Beta", "C:\\b.exe");
+    provider->save_exe_path("Beta", "C:\\b.exe");
     EXPECT_EQ(cache(), "{\n    \"Beta\": \"C:\\\\b.exe\"\n}");
 }
 
@@ -311,7 +311,7 @@ TEST(WindowsTrackerDefaultsTest, CacheLivesInTheDataFolderAndTheFolderIsMade) {
     test::TempDir dir;
     const test::ScopedEnv data_home("XDG_DATA_HOME", (dir / "share").c_str());
     WindowsNativeWindowStateProvider provider;
-    provider._save_exe_path("Code", "C:\\Code.exe");
+    provider.save_exe_path("Code", "C:\\Code.exe");
     EXPECT_EQ(test::read_file(dir / "share" / "lumivane" / "exe_paths.json"), "{\n    \"Code\": \"C:\\\\Code.exe\"\n}");
 }
 

@@ -158,7 +158,7 @@ void ActiveCard::update_data(const std::optional<ActiveAppStatus>& active) {
     set_icon(name);
     m_state = State::Active;
 
-    const std::string category = _get_app_category(active->app_name);
+    const std::string category = get_app_category(active->app_name);
     if (m_last_category != category) {
         m_last_category = category;
         const BadgeLook badge = category_badge(category);

@@ -17,7 +17,7 @@ class SettingsManager;
 
 namespace lumivane::dashboard {
 
-// The badge of a category of _get_app_category ("Other" for any unknown name).
+// The badge of a category of get_app_category ("Other" for any unknown name).
 struct BadgeLook {
     QString text;
     QString style;
