@@ -107,10 +107,10 @@ void DailyUsageChart::paintEvent(QPaintEvent* /*event*/) {
             painter.drawRoundedRect(geo::empty_strip(bar, h), 1, 1);
         } else {
             QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
-            gradient.setColorAt(0, QColor(hovered ? "#60a5fa" : "#3b82f6"));
-            gradient.setColorAt(1, QColor(hovered ? "#2563eb" : "#1d4ed8"));
+            gradient.setColorAt(0, QColor(hovered ? palette::ACCENT_LIGHT : palette::ACCENT));
+            gradient.setColorAt(1, QColor(hovered ? palette::ACCENT_SOFT : palette::ACCENT_DEEP));
             painter.setBrush(gradient);
-            painter.setPen(hovered ? QPen(QColor("#93c5fd"), 1) : QPen(Qt::NoPen));
+            painter.setPen(hovered ? QPen(QColor(palette::ACCENT_PALE), 1) : QPen(Qt::NoPen));
             const double radius = bar.width() / 2;
             painter.drawRoundedRect(bar, radius, radius);
         }
@@ -133,7 +133,7 @@ void DailyUsageChart::paintEvent(QPaintEvent* /*event*/) {
             painter.setBrush(QColor(15, 23, 42));
             painter.drawRoundedRect(box, 4, 4);
             painter.setFont(font);
-            painter.setPen(QColor("#ffffff"));
+            painter.setPen(QColor(palette::WHITE));
             painter.drawText(box, Qt::AlignCenter, text);
         }
     }

@@ -20,9 +20,34 @@ inline constexpr char GREEN[] = "#34d399";
 inline constexpr char RED[] = "#ef4444";
 inline constexpr char ORANGE[] = "#f59e0b";
 
+// Shades of the accent: the bars' glow outline and the deep end of their gradient.
+inline constexpr char ACCENT_PALE[] = "#93c5fd";
+inline constexpr char ACCENT_DEEP[] = "#1d4ed8";
+
+// Category badges of the live card (Music, Communication, Utilities).
+inline constexpr char PURPLE[] = "#a855f7";
+inline constexpr char PINK[] = "#ec4899";
+inline constexpr char YELLOW[] = "#eab308";
+
+// The off state of the on/off switch's outline.
+inline constexpr char TOGGLE_OUTLINE_OFF[] = "#28394e";
+// The Goals page's placeholder line.
+inline constexpr char PLACEHOLDER_TEXT[] = "#8ea1bd";
+// The refresh toast: its dark green ground and its message.
+inline constexpr char TOAST_BG[] = "#0a1c12";
+inline constexpr char TOAST_TEXT[] = "#b7f7cf";
+// The service dialog's log view.
+inline constexpr char LOG_BG[] = "#090d13";
+// The tray menu's border and its selected entry.
+inline constexpr char MENU_BORDER[] = "#1f293d";
+inline constexpr char MENU_SELECTED[] = "#1e293b";
+
 // Main window only: the sidebar.
 inline constexpr char SIDEBAR_BG[] = "#0f1419";
 inline constexpr char SIDEBAR_BORDER[] = "#1a2332";
+inline constexpr char NAV_ACTIVE_BG[] = "#152035";
+inline constexpr char NAV_HOVER_BG[] = "#121b28";
+inline constexpr char NAV_PRESSED_BG[] = "#111a2c";
 
 // The older card widgets (widgets/), which no page shows.
 inline constexpr char METRIC_TITLE[] = "#8ea1bd";

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "gui/palette.h"
+#include "gui/style.h"
 
 namespace lumivane {
 
@@ -11,17 +12,12 @@ ReadStatusCard::ReadStatusCard(QWidget* parent) : QFrame(parent), m_label(new QL
     setObjectName(QStringLiteral("readStatusCard"));
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_Hover, true);
-    setStyleSheet(QStringLiteral("QFrame#readStatusCard { background: %1; border: 1px solid %2; border-radius: 14px; }"
-                                 "QFrame#readStatusCard:hover { background: %3; }")
-                      .arg(QLatin1String(palette::CARD), QLatin1String(palette::CARD_BORDER),
-                           QLatin1String(palette::CARD_LIGHTER)));
+    setStyleSheet(style::card(QStringLiteral("readStatusCard"), 14, true));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 24);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
-    m_label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent; border: none;")
-            .arg(QLatin1String(palette::RED)));
+    m_label->setStyleSheet(style::text(palette::RED, 13, 600));
     layout->addWidget(m_label);
     hide();
 }

@@ -29,15 +29,15 @@ QPushButton {
     font-size: 13px; font-weight: bold; padding: 8px 16px;
 }
 QPushButton:hover { background-color: %5; border-color: %6; }
-QPushButton#primaryBtn { background-color: %6; color: #ffffff; border: 1px solid %7; }
+QPushButton#primaryBtn { background-color: %6; color: %9; border: 1px solid %7; }
 QPushButton#primaryBtn:hover { background-color: %7; }
 QPlainTextEdit {
-    background-color: #090d13; color: %8; border: 1px solid %2; border-radius: 4px;
+    background-color: %10; color: %8; border: 1px solid %2; border-radius: 4px;
     font-family: monospace; font-size: 11px;
 }
 )")
         .arg(palette::BG, palette::CARD_BORDER, palette::TEXT_PRIMARY, palette::CARD, palette::CARD_LIGHTER,
-             palette::ACCENT, palette::ACCENT_SOFT, palette::TEXT_SECONDARY);
+             palette::ACCENT, palette::ACCENT_SOFT, palette::TEXT_SECONDARY, palette::WHITE, palette::LOG_BG);
 }
 
 } // namespace

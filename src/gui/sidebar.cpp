@@ -38,7 +38,7 @@ QColor accent(int alpha) {
 
 QColor nav_button_fill(bool active, bool pressed, double hover) {
     if (active) {
-        return pressed ? QColor("#111a2c") : QColor(NAV_ACTIVE_BG);
+        return pressed ? QColor(palette::NAV_PRESSED_BG) : QColor(palette::NAV_ACTIVE_BG);
     }
     const int alpha = static_cast<int>(255 * hover);
     return pressed ? QColor(14, 21, 32, alpha) : QColor(18, 27, 40, alpha);

@@ -31,9 +31,6 @@ inline constexpr NavItem NAV_ITEMS[] = {
 inline constexpr NavItem SETTINGS_ITEM = {"Settings", "\u2699"};
 inline constexpr int kNavItemCount = static_cast<int>(std::size(NAV_ITEMS));
 
-inline constexpr char NAV_ACTIVE_BG[] = "#152035";
-inline constexpr char NAV_HOVER_BG[] = "#121b28";
-
 // Fill and outline of an entry; `hover` is the hover animation's value (0..1).
 QColor nav_button_fill(bool active, bool pressed, double hover);
 QColor nav_button_outline(bool active, double hover);

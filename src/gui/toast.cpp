@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "gui/palette.h"
+#include "gui/style.h"
 
 namespace lumivane::detail {
 namespace {
@@ -26,9 +27,9 @@ ToastPopup::ToastPopup(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_StyledBackground, true);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral("#refresh_toast { background-color: rgba(10, 28, 18, 0.96);"
-                                 " border: 1px solid rgba(52, 211, 153, 0.34); border-radius: 12px; }"
-                                 "QLabel { background: transparent; border: none; }"));
+    setStyleSheet(QStringLiteral("#refresh_toast { background-color: %1; border: 1px solid %2; border-radius: 12px; }"
+                                 "QLabel { background: transparent; border: none; }")
+                      .arg(style::rgba(palette::TOAST_BG, 0.96), style::rgba(palette::GREEN, 0.34)));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 10);
@@ -42,7 +43,8 @@ ToastPopup::ToastPopup(QWidget* parent) : QFrame(parent) {
     m_message->setObjectName(QStringLiteral("toast_message"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: #b7f7cf; font-size: 10px; font-weight: 500;"));
+    m_message->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 10px; font-weight: 500;").arg(QLatin1String(palette::TOAST_TEXT)));
     column->addWidget(m_title);
     column->addWidget(m_message);
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "gui/palette.h"
 #include "gui/platform_integration.h"
 #include "utils/formatting.h"
 #include "utils/paths.h"
@@ -19,18 +20,21 @@
 namespace lumivane {
 namespace {
 
-const QString kMenuStyle = QStringLiteral(R"(
+QString menu_style() {
+    return QStringLiteral(R"(
 QMenu {
-    background-color: #141a23; border: 1px solid #1f293d; border-radius: 6px; padding: 3px;
+    background-color: %1; border: 1px solid %2; border-radius: 6px; padding: 3px;
     font-family: "Inter", "Segoe UI", sans-serif;
 }
 QMenu::item {
-    background-color: transparent; color: #e6edf5; border-radius: 4px;
+    background-color: transparent; color: %3; border-radius: 4px;
     font-size: 12px; font-weight: 500; padding: 5px 12px; margin: 1px;
 }
-QMenu::item:selected { background-color: #1e293b; color: #ffffff; }
-QMenu::separator { height: 1px; background: #1f293d; margin: 3px 4px; }
-)");
+QMenu::item:selected { background-color: %4; color: %5; }
+QMenu::separator { height: 1px; background: %2; margin: 3px 4px; }
+)")
+        .arg(palette::CARD, palette::MENU_BORDER, palette::TEXT_PRIMARY, palette::MENU_SELECTED, palette::WHITE);
+}
 
 QIcon logo() {
     const auto path = get_asset_path("lumivane_logo.png");
@@ -67,7 +71,7 @@ void TrayController::setup_tray_icon() {
 
     m_tray_menu = new QMenu(m_window);
     m_tray_menu->setObjectName(QStringLiteral("trayMenu"));
-    m_tray_menu->setStyleSheet(kMenuStyle);
+    m_tray_menu->setStyleSheet(menu_style());
     connect(m_tray_menu, &QMenu::aboutToShow, this, &TrayController::update_tray_menu);
     update_tray_menu();
     m_tray_icon->setContextMenu(m_tray_menu);
@@ -101,7 +105,7 @@ void TrayController::update_tray_menu() {
         QAction* active = m_tray_menu->addAction(QStringLiteral("\U0001F7E2 Tracking Active"));
         active->setEnabled(false);
         QMenu* pause = m_tray_menu->addMenu(QStringLiteral("\u23F8 Pause Tracking"));
-        pause->setStyleSheet(kMenuStyle);
+        pause->setStyleSheet(menu_style());
         const std::pair<const char*, std::optional<int>> entries[] = {
             {"Pause for 15 Minutes", 15},
             {"Pause for 30 Minutes", 30},

@@ -23,8 +23,8 @@ namespace {
 constexpr double kTrackInset = 0.6;
 constexpr double kTrackPen = 1.2;
 constexpr double kThumbInset = 2.5;
-const QColor kTrackOff("#1c2735");
-const QColor kOutlineOff("#28394e");
+const QColor kTrackOff(palette::CARD_BORDER);
+const QColor kOutlineOff(palette::TOGGLE_OUTLINE_OFF);
 
 int blend_channel(int a, int b, double factor) {
     return static_cast<int>(std::floor(a + (b - a) * factor));
@@ -120,7 +120,7 @@ void AnimatedToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(toggle_track_fill(m_thumb_position));
     painter.drawRoundedRect(track, s.height() / 2, s.height() / 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor("#ffffff"));
+    painter.setBrush(QColor(palette::WHITE));
     painter.drawEllipse(toggle_thumb_rect(s, m_thumb_position));
 }
 

@@ -5,6 +5,7 @@
 
 #include "database/dashboard.h"
 #include "gui/palette.h"
+#include "gui/style.h"
 #include "utils/formatting.h"
 #include "utils/settings.h"
 
@@ -14,14 +15,13 @@ namespace {
 // Stands in _last_category for the paused look; no category has this name.
 const std::string kPausedMarker = std::string("\x01paused");
 
-QString badge_style(const QString& color, const QString& background, const QString& border) {
-    return QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
-                          " font-size: 10px; font-weight: 700; padding: 2px 8px;")
-        .arg(color, background, border);
+// A category badge: text in the category's colour on a tint of it.
+QString badge_style(const char* hex, double background_opacity, double border_opacity) {
+    return style::tinted_pill(hex, background_opacity, border_opacity, 8, 10, 700, 2, 8);
 }
 
 QString palette_badge(const char* hex) {
-    return badge_style(QLatin1String(hex), rgba(hex, 0.1), rgba(hex, 0.2));
+    return badge_style(hex, 0.1, 0.2);
 }
 
 const QString& holder_default_style() {
@@ -31,7 +31,7 @@ const QString& holder_default_style() {
 }
 
 QString app_label_style(const char* color) {
-    return label_style(QLatin1String(color), 18, 800);
+    return style::text(color, 18, 800);
 }
 
 } // namespace
@@ -44,29 +44,22 @@ BadgeLook category_badge(const std::string& category) {
         return {QStringLiteral("</> DEVELOPMENT"), palette_badge(palette::ACCENT)};
     }
     if (category == "Music") {
-        return {QStringLiteral("\U0001F3B5 MUSIC"),
-                badge_style(QStringLiteral("#a855f7"), QStringLiteral("rgba(168, 85, 247, 0.1)"),
-                            QStringLiteral("rgba(168, 85, 247, 0.2)"))};
+        return {QStringLiteral("\U0001F3B5 MUSIC"), palette_badge(palette::PURPLE)};
     }
     if (category == "Communication") {
-        return {QStringLiteral("\U0001F4AC COMMUNICATION"),
-                badge_style(QStringLiteral("#ec4899"), QStringLiteral("rgba(236, 72, 153, 0.1)"),
-                            QStringLiteral("rgba(236, 72, 153, 0.2)"))};
+        return {QStringLiteral("\U0001F4AC COMMUNICATION"), palette_badge(palette::PINK)};
     }
     if (category == "System") {
         return {QStringLiteral("\u2699\uFE0F SYSTEM"), palette_badge(palette::TEXT_SECONDARY)};
     }
     if (category == "Utilities") {
-        return {QStringLiteral("\U0001F527 UTILITIES"),
-                badge_style(QStringLiteral("#eab308"), QStringLiteral("rgba(234, 179, 8, 0.1)"),
-                            QStringLiteral("rgba(234, 179, 8, 0.2)"))};
+        return {QStringLiteral("\U0001F527 UTILITIES"), palette_badge(palette::YELLOW)};
     }
     return {QStringLiteral("OTHER"), palette_badge(palette::TEXT_MUTED)};
 }
 
 BadgeLook paused_badge() {
-    return {QStringLiteral("PAUSED"),
-            badge_style(QLatin1String(palette::ORANGE), rgba(palette::ORANGE, 0.12), rgba(palette::ORANGE, 0.3))};
+    return {QStringLiteral("PAUSED"), badge_style(palette::ORANGE, 0.12, 0.3)};
 }
 
 ActiveCard::ActiveCard(SettingsManager& settings, IconLookup icons, QWidget* parent)
@@ -77,8 +70,8 @@ ActiveCard::ActiveCard(SettingsManager& settings, IconLookup icons, QWidget* par
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout();
-    QLabel* caption = styled_label(QStringLiteral("CURRENTLY ACTIVE"), QLatin1String(palette::ACCENT), 10, 700, this);
-    set_letter_spacing(caption, 0.12, 10);
+    QLabel* caption = style::label(QStringLiteral("CURRENTLY ACTIVE"), palette::ACCENT, 10, 700, this);
+    style::set_letter_spacing(caption, 0.12, 10);
     header->addWidget(caption);
     header->addStretch(1);
     column->addLayout(header);
@@ -99,16 +92,15 @@ ActiveCard::ActiveCard(SettingsManager& settings, IconLookup icons, QWidget* par
     info->setAlignment(Qt::AlignTop);
     auto* name_row = new QHBoxLayout();
     name_row->setSpacing(8);
-    m_app_label = styled_label(QStringLiteral("No active session"), QString(), 18, 800, this);
-    set_style(m_app_label, app_label_style(palette::TEXT_PRIMARY));
+    m_app_label = style::label(QStringLiteral("No active session"), palette::TEXT_PRIMARY, 18, 800, this);
     name_row->addWidget(m_app_label);
     name_row->addStretch(1);
     m_category_badge = new QLabel(this);
     m_category_badge->setTextFormat(Qt::PlainText);
-    set_style(m_category_badge, palette_badge(palette::ACCENT));
+    style::set_if_changed(m_category_badge, palette_badge(palette::ACCENT));
     name_row->addWidget(m_category_badge);
     info->addLayout(name_row);
-    m_elapsed_label = styled_label(QString(), QLatin1String(palette::ACCENT), 15, 700, this);
+    m_elapsed_label = style::label(QString(), palette::ACCENT, 15, 700, this);
     info->addWidget(m_elapsed_label);
     body->addLayout(info, 1);
     column->addLayout(body);
@@ -118,29 +110,29 @@ ActiveCard::ActiveCard(SettingsManager& settings, IconLookup icons, QWidget* par
 void ActiveCard::set_icon_holder(const QString& text, const QString& style) {
     m_app_icon_label->clear();
     m_app_icon_label->setText(text);
-    set_style(m_app_icon_label, style);
+    style::set_if_changed(m_app_icon_label, style);
 }
 
 void ActiveCard::update_data(const std::optional<ActiveAppStatus>& active) {
     if (m_settings.is_tracking_paused()) {
         m_app_label->setText(QStringLiteral("Tracking Paused"));
-        set_style(m_app_label, app_label_style(palette::ORANGE));
+        style::set_if_changed(m_app_label, app_label_style(palette::ORANGE));
         m_elapsed_label->clear();
-        set_icon_holder(
-            QStringLiteral("\u23F8"),
-            QStringLiteral("color: %1; font-size: 18px; background: %2; border: 1px solid %3;"
-                           " border-radius: 8px;")
-                .arg(QLatin1String(palette::ORANGE), rgba(palette::ORANGE, 0.1), rgba(palette::ORANGE, 0.3)));
+        set_icon_holder(QStringLiteral("\u23F8"),
+                        QStringLiteral("color: %1; font-size: 18px; background: %2; border: 1px solid %3;"
+                                       " border-radius: 8px;")
+                            .arg(QLatin1String(palette::ORANGE), style::rgba(palette::ORANGE, 0.1),
+                                 style::rgba(palette::ORANGE, 0.3)));
         const BadgeLook badge = paused_badge();
         m_category_badge->setText(badge.text);
-        set_style(m_category_badge, badge.style);
+        style::set_if_changed(m_category_badge, badge.style);
         m_category_badge->show();
         m_last_category = kPausedMarker;
         m_state = State::Paused;
         return;
     }
-    set_style(m_app_label, app_label_style(palette::TEXT_PRIMARY));
-    set_style(m_elapsed_label, label_style(QLatin1String(palette::ACCENT), 15, 700));
+    style::set_if_changed(m_app_label, app_label_style(palette::TEXT_PRIMARY));
+    style::set_if_changed(m_elapsed_label, style::text(palette::ACCENT, 15, 700));
 
     if (!active) {
         m_app_label->setText(QStringLiteral("No active session"));
@@ -163,7 +155,7 @@ void ActiveCard::update_data(const std::optional<ActiveAppStatus>& active) {
         m_last_category = category;
         const BadgeLook badge = category_badge(category);
         m_category_badge->setText(badge.text);
-        set_style(m_category_badge, badge.style);
+        style::set_if_changed(m_category_badge, badge.style);
         m_category_badge->show();
     }
 }

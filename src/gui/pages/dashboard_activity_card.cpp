@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "gui/palette.h"
+#include "gui/style.h"
 #include "utils/formatting.h"
 
 namespace lumivane::dashboard {
@@ -17,12 +18,12 @@ QVBoxLayout* stat_column(QWidget* parent, const QString& glyph, const QString& c
     column->setSpacing(2);
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
-    row->addWidget(styled_label(glyph, QLatin1String(palette::ACCENT), 14, 400, parent));
-    value_out = styled_label(QStringLiteral("\u2014"), QLatin1String(palette::TEXT_PRIMARY), 15, 700, parent);
+    row->addWidget(style::label(glyph, palette::ACCENT, 14, 400, parent));
+    value_out = style::label(QStringLiteral("\u2014"), palette::TEXT_PRIMARY, 15, 700, parent);
     row->addWidget(value_out);
     row->addStretch(1);
     column->addLayout(row);
-    caption_out = styled_label(caption, QLatin1String(palette::TEXT_MUTED), 9, 600, parent);
+    caption_out = style::label(caption, palette::TEXT_MUTED, 9, 600, parent);
     QFont font = caption_out->font();
     font.setCapitalization(QFont::AllUppercase);
     caption_out->setFont(font);
@@ -37,11 +38,11 @@ TimelineCard::TimelineCard(QWidget* chart, QWidget* parent) : Card(parent) {
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
 
-    m_header = styled_label(QStringLiteral("ACTIVITY TIMELINE"), QLatin1String(palette::TEXT_MUTED), 10, 700, this);
-    set_letter_spacing(m_header, 0.12, 10);
+    m_header = style::label(QStringLiteral("ACTIVITY TIMELINE"), palette::TEXT_MUTED, 10, 700, this);
+    style::set_letter_spacing(m_header, 0.12, 10);
     column->addWidget(m_header);
-    column->addWidget(styled_label(QStringLiteral("A clear view of screen pressure and focus rhythms"),
-                                   QLatin1String(palette::TEXT_SECONDARY), 11, 500, this));
+    column->addWidget(style::label(QStringLiteral("A clear view of screen pressure and focus rhythms"),
+                                   palette::TEXT_SECONDARY, 11, 500, this));
 
     m_chart_stack = new QStackedWidget(this);
     m_chart_stack->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -66,7 +66,7 @@ void SegmentedToggle::color_texts() {
     const auto style = [](bool current) {
         return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 11px;"
                               " font-weight: 700; }")
-            .arg(current ? QStringLiteral("#ffffff") : QLatin1String(palette::TEXT_SECONDARY));
+            .arg(QLatin1String(current ? palette::WHITE : palette::TEXT_SECONDARY));
     };
     m_btn_week->setStyleSheet(style(m_current_text == QLatin1String("Week")));
     m_btn_day->setStyleSheet(style(m_current_text == QLatin1String("Day")));
@@ -92,12 +92,12 @@ CalendarPopup::CalendarPopup(const QDate& start, QWidget* parent)
         QStringLiteral("QDialog, QDialog QWidget { background: %1; border: 1px solid %2; border-radius: 8px; }"
                        "QCalendarWidget QWidget { background: %1; color: %3; font-family: \"Inter\", sans-serif; }"
                        "QCalendarWidget QAbstractItemView:enabled { background: %1; color: %3;"
-                       " selection-background-color: %4; selection-color: #ffffff; }"
+                       " selection-background-color: %4; selection-color: %6; }"
                        "QCalendarWidget QMenu { background: %1; color: %3; }"
                        "QCalendarWidget QToolButton { color: %3; background: transparent; border: none; }"
                        "QCalendarWidget QToolButton:hover { background: %5; border-radius: 4px; }")
             .arg(card, QLatin1String(palette::CARD_BORDER), text, QLatin1String(palette::ACCENT),
-                 QLatin1String(palette::CARD_LIGHTER)));
+                 QLatin1String(palette::CARD_LIGHTER), QLatin1String(palette::WHITE)));
 
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate&) { accept(); });
     connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate&) { accept(); });

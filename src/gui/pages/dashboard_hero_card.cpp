@@ -10,6 +10,7 @@
 
 #include "gui/pages/dashboard_dates.h"
 #include "gui/palette.h"
+#include "gui/style.h"
 #include "models/dashboard.h"
 #include "utils/formatting.h"
 
@@ -72,30 +73,26 @@ QString pill_style(PillKind kind) {
     case PillKind::Initial:
     case PillKind::FirstDay:
         color = QLatin1String(palette::TEXT_MUTED);
-        background = QStringLiteral("rgba(255, 255, 255, 0.02)");
+        background = style::rgba(palette::WHITE, 0.02);
         border = QLatin1String(palette::CARD_BORDER);
         break;
     case PillKind::TopApp:
     case PillKind::More:
         color = QLatin1String(palette::ACCENT);
-        background = rgba(palette::ACCENT, 0.08);
-        border = rgba(palette::ACCENT, 0.15);
+        background = style::rgba(palette::ACCENT, 0.08);
+        border = style::rgba(palette::ACCENT, 0.15);
         break;
     case PillKind::Less:
         color = QLatin1String(palette::GREEN);
-        background = rgba(palette::GREEN, 0.08);
-        border = rgba(palette::GREEN, 0.15);
+        background = style::rgba(palette::GREEN, 0.08);
+        border = style::rgba(palette::GREEN, 0.15);
         break;
     }
     if (kind == PillKind::Initial || kind == PillKind::TopApp) {
         pad_v = 6;
         pad_h = 12;
     }
-    return QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
-                          " font-size: 11px; font-weight: 600; padding: %4px %5px;")
-        .arg(color, background, border)
-        .arg(pad_v)
-        .arg(pad_h);
+    return style::pill(style::Pill{color, background, border, 10, 11, 600, pad_v, pad_h});
 }
 
 QPointF hero_emblem_centre(const QSize& size) {
@@ -109,18 +106,17 @@ HeroCard::HeroCard(Clock clock, QWidget* parent) : Card(parent), m_clock(std::mo
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout();
-    m_section_label = styled_label(QStringLiteral("TODAY"), QLatin1String(palette::ACCENT), 10, 700, this);
-    set_letter_spacing(m_section_label, 0.12, 10);
+    m_section_label = style::label(QStringLiteral("TODAY"), palette::ACCENT, 10, 700, this);
+    style::set_letter_spacing(m_section_label, 0.12, 10);
     header->addWidget(m_section_label);
     header->addStretch(1);
     column->addLayout(header);
 
-    m_time_label = styled_label(QStringLiteral("0m"), QLatin1String(palette::TEXT_PRIMARY), 52, 800, this);
-    set_letter_spacing(m_time_label, -0.04, 52);
+    m_time_label = style::label(QStringLiteral("0m"), palette::TEXT_PRIMARY, 52, 800, this);
+    style::set_letter_spacing(m_time_label, -0.04, 52);
     column->addWidget(m_time_label);
 
-    m_subtitle_label =
-        styled_label(QStringLiteral("Today's Screen Time"), QLatin1String(palette::TEXT_SECONDARY), 12, 500, this);
+    m_subtitle_label = style::label(QStringLiteral("Today's Screen Time"), palette::TEXT_SECONDARY, 12, 500, this);
     column->addWidget(m_subtitle_label);
     column->addSpacing(8);
 

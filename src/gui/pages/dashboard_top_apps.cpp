@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "gui/palette.h"
+#include "gui/style.h"
 #include "utils/formatting.h"
 
 namespace lumivane::dashboard {
@@ -44,7 +45,7 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     if (const auto fill = progress_fill_rect(w, h, m_ratio)) {
         QLinearGradient g(0, 0, std::max(h, w * m_ratio), 0);
         g.setColorAt(0, QColor(palette::ACCENT));
-        g.setColorAt(1, QColor("#60a5fa"));
+        g.setColorAt(1, QColor(palette::ACCENT_LIGHT));
         p.setBrush(g);
         p.drawRoundedRect(*fill, h / 2, h / 2);
     }
@@ -67,27 +68,27 @@ AppRow::AppRow(IconLookup icons, QWidget* parent) : QWidget(parent), m_icons(std
     auto* middle = new QVBoxLayout();
     middle->setContentsMargins(0, 2, 0, 2);
     middle->setSpacing(4);
-    m_name = styled_label(QString(), QLatin1String(palette::TEXT_PRIMARY), 13, 600, this);
+    m_name = style::label(QString(), palette::TEXT_PRIMARY, 13, 600, this);
     middle->addWidget(m_name);
     m_bar = new ProgressBar(this);
     middle->addWidget(m_bar);
     row->addLayout(middle, 1);
 
-    m_duration = styled_label(QStringLiteral("0m"), QLatin1String(palette::TEXT_SECONDARY), 12, 500, this);
+    m_duration = style::label(QStringLiteral("0m"), palette::TEXT_SECONDARY, 12, 500, this);
     m_duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_duration);
     show_dot();
 }
 
 void AppRow::show_pixmap(const QPixmap& pixmap) {
-    set_style(m_icon_label, QStringLiteral("background: transparent; border: none;"));
+    style::set_if_changed(m_icon_label, QStringLiteral("background: transparent; border: none;"));
     m_icon_label->setPixmap(pixmap);
 }
 
 void AppRow::show_dot() {
-    set_style(m_icon_label, QStringLiteral("color: %1; font-size: 14px; background: %2; border-radius: 7px;"
-                                           " border: none;")
-                                .arg(QLatin1String(palette::ACCENT), QLatin1String(palette::CARD_BORDER)));
+    style::set_if_changed(m_icon_label, QStringLiteral("color: %1; font-size: 14px; background: %2; border-radius: 7px;"
+                                                       " border: none;")
+                                            .arg(QLatin1String(palette::ACCENT), QLatin1String(palette::CARD_BORDER)));
     m_icon_label->setText(QStringLiteral("\u25CF"));
 }
 
@@ -147,20 +148,16 @@ TopAppsCard::TopAppsCard(IconLookup icons, QWidget* parent) : Card(parent) {
     column->setSpacing(2);
 
     auto* header = new QHBoxLayout();
-    header->addWidget(
-        styled_label(QStringLiteral("Top Applications"), QLatin1String(palette::TEXT_PRIMARY), 14, 700, this));
+    header->addWidget(style::label(QStringLiteral("Top Applications"), palette::TEXT_PRIMARY, 14, 700, this));
     header->addStretch(1);
     m_view_all_btn = new QPushButton(QStringLiteral("View All"), this);
     m_view_all_btn->setCursor(Qt::PointingHandCursor);
-    m_view_all_btn->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 11px; font-weight: 600;"
-                                                 " background: transparent; border: none; text-decoration: none; }"
-                                                 "QPushButton:hover { color: #ffffff; text-decoration: underline; }")
-                                      .arg(QLatin1String(palette::ACCENT)));
+    m_view_all_btn->setStyleSheet(style::link_button(palette::ACCENT, 11, 600));
     header->addWidget(m_view_all_btn);
     column->addLayout(header);
 
-    m_summary_label = styled_label(QStringLiteral("Most used apps by time today"),
-                                   QLatin1String(palette::TEXT_SECONDARY), 11, 500, this);
+    m_summary_label =
+        style::label(QStringLiteral("Most used apps by time today"), palette::TEXT_SECONDARY, 11, 500, this);
     column->addWidget(m_summary_label);
     column->addSpacing(10);
 
@@ -182,9 +179,10 @@ TopAppsCard::TopAppsCard(IconLookup icons, QWidget* parent) : Card(parent) {
     m_more_btn->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-size: 11px; font-weight: 600; background: %2;"
                        " border: 1px solid %3; border-radius: 12px; padding: 5px 16px; }"
-                       "QPushButton:hover { color: #ffffff; background: rgba(255, 255, 255, 0.08); border-color: %4; }")
+                       "QPushButton:hover { color: %4; background: %5; border-color: %6; }")
             .arg(QLatin1String(palette::TEXT_SECONDARY), QLatin1String(palette::CARD_LIGHTER),
-                 QLatin1String(palette::CARD_BORDER), rgba(palette::ACCENT, 0.4)));
+                 QLatin1String(palette::CARD_BORDER), QLatin1String(palette::WHITE), style::rgba(palette::WHITE, 0.08),
+                 style::rgba(palette::ACCENT, 0.4)));
     more_row->addWidget(m_more_btn);
     more_row->addStretch(1);
     column->addWidget(m_more_container);

@@ -176,9 +176,9 @@ void WeeklyChart::paintEvent(QPaintEvent*) {
 
         QLinearGradient fill(bar.topLeft(), bar.bottomLeft());
         if (highlighted) {
-            fill.setColorAt(0, QColor("#60a5fa"));
+            fill.setColorAt(0, QColor(palette::ACCENT_LIGHT));
             fill.setColorAt(1, QColor(palette::ACCENT_SOFT));
-            p.setPen(QPen(QColor("#93c5fd"), 1.2));
+            p.setPen(QPen(QColor(palette::ACCENT_PALE), 1.2));
         } else if (hovered) {
             fill.setColorAt(0, accent(210));
             fill.setColorAt(1, accent(140));

@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "gui/palette.h"
+#include "gui/style.h"
+
 namespace lumivane {
 
 GoalsPage::GoalsPage(QWidget* parent) : QWidget(parent) {
@@ -13,7 +16,7 @@ GoalsPage::GoalsPage(QWidget* parent) : QWidget(parent) {
     label->setObjectName(QStringLiteral("goals_placeholder"));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #8ea1bd; font-size: 14px; font-weight: 400; background: transparent;"));
+    label->setStyleSheet(style::text(palette::PLACEHOLDER_TEXT, 14, 400));
     column->addWidget(label);
 }
 

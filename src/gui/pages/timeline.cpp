@@ -15,9 +15,9 @@
 
 #include "database/dashboard.h"
 #include "gui/pages/timeline_entries.h"
-#include "gui/pages/dashboard_card.h"
 #include "gui/palette.h"
 #include "gui/read_status_card.h"
+#include "gui/style.h"
 #include "gui/ui_common.h"
 #include "utils/formatting.h"
 #include "utils/grouping.h"
@@ -51,14 +51,14 @@ SummaryChip::SummaryChip(const QString& icon_char, const QString& caption, QWidg
 
     auto* top = new QHBoxLayout();
     top->setSpacing(8);
-    top->addWidget(dashboard::styled_label(icon_char, QLatin1String(palette::ACCENT), 14, 400, this));
-    QLabel* caption_label = dashboard::styled_label(caption, QLatin1String(palette::TEXT_MUTED), 10, 600, this);
-    dashboard::set_letter_spacing(caption_label, 0.06, 10);
+    top->addWidget(style::label(icon_char, palette::ACCENT, 14, 400, this));
+    QLabel* caption_label = style::label(caption, palette::TEXT_MUTED, 10, 600, this);
+    style::set_letter_spacing(caption_label, 0.06, 10);
     top->addWidget(caption_label);
     top->addStretch(1);
     column->addLayout(top);
 
-    m_value = dashboard::styled_label(kNoValue, QLatin1String(palette::TEXT_PRIMARY), 18, 700, this);
+    m_value = style::label(kNoValue, palette::TEXT_PRIMARY, 18, 700, this);
     column->addWidget(m_value);
 }
 
@@ -90,17 +90,16 @@ void TimelinePage::build() {
     header->setSpacing(0);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(4);
-    titles->addWidget(
-        dashboard::styled_label(QStringLiteral("Timeline"), QLatin1String(palette::TEXT_PRIMARY), 22, 700, content));
-    titles->addWidget(dashboard::styled_label(QStringLiteral("Today's activity feed"),
-                                           QLatin1String(palette::TEXT_SECONDARY), 13, 400, content));
+    titles->addWidget(style::label(QStringLiteral("Timeline"), palette::TEXT_PRIMARY, 22, 700, content));
+    titles->addWidget(style::label(QStringLiteral("Today's activity feed"), palette::TEXT_SECONDARY, 13, 400, content));
     header->addLayout(titles, 1);
     auto* switch_group = new QHBoxLayout();
     switch_group->setContentsMargins(0, 0, 0, 0);
     switch_group->setSpacing(8);
-    switch_group->addWidget(dashboard::styled_label(QStringLiteral("Detailed Sessions"),
-                                                 QLatin1String(palette::TEXT_SECONDARY), 12, 500, content));
-    m_detailed_toggle = new AnimatedToggleSwitch(false, [this](bool checked) { on_toggle_detailed(checked); }, content);
+    switch_group->addWidget(
+        style::label(QStringLiteral("Detailed Sessions"), palette::TEXT_SECONDARY, 12, 500, content));
+    m_detailed_toggle = new AnimatedToggleSwitch(
+        false, [this](bool checked) { on_toggle_detailed(checked); }, content);
     switch_group->addWidget(m_detailed_toggle);
     header->addLayout(switch_group);
     header->setAlignment(switch_group, Qt::AlignRight | Qt::AlignVCenter);
@@ -132,12 +131,11 @@ void TimelinePage::build() {
     auto* empty = new QVBoxLayout(m_empty_state);
     empty->setContentsMargins(0, 60, 0, 60);
     empty->setSpacing(10);
+    empty->addWidget(centred(style::label(QStringLiteral("\u25D4"), palette::TEXT_MUTED, 36, 400, content)));
     empty->addWidget(
-        centred(dashboard::styled_label(QStringLiteral("\u25D4"), QLatin1String(palette::TEXT_MUTED), 36, 400, content)));
-    empty->addWidget(centred(dashboard::styled_label(QStringLiteral("No activity recorded yet"),
-                                                  QLatin1String(palette::TEXT_SECONDARY), 15, 500, content)));
-    empty->addWidget(centred(dashboard::styled_label(QStringLiteral("Start using apps and your timeline will appear here"),
-                                                  QLatin1String(palette::TEXT_MUTED), 12, 400, content)));
+        centred(style::label(QStringLiteral("No activity recorded yet"), palette::TEXT_SECONDARY, 15, 500, content)));
+    empty->addWidget(centred(style::label(QStringLiteral("Start using apps and your timeline will appear here"),
+                                          palette::TEXT_MUTED, 12, 400, content)));
     m_empty_state->hide();
     column->addWidget(m_empty_state);
 

@@ -7,9 +7,9 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
-#include "gui/pages/dashboard_card.h"
 #include "gui/pages/timeline_feed.h"
 #include "gui/palette.h"
+#include "gui/style.h"
 #include "utils/formatting.h"
 
 namespace lumivane::timeline {
@@ -48,9 +48,9 @@ HourHeader::HourHeader(const QString& hour_text, QWidget* parent) : QWidget(pare
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
-    m_label = dashboard::styled_label(hour_text, QLatin1String(palette::ACCENT), 11, 700, this);
+    m_label = style::label(hour_text, palette::ACCENT, 11, 700, this);
     m_label->setFixedWidth(60);
-    dashboard::set_letter_spacing(m_label, 0.06, 11);
+    style::set_letter_spacing(m_label, 0.06, 11);
     row->addWidget(m_label);
 
     auto* line = new QFrame(this);
@@ -62,8 +62,7 @@ HourHeader::HourHeader(const QString& hour_text, QWidget* parent) : QWidget(pare
 
 // ---------------------------------------------------------------------------
 
-TimelineEntryCard::TimelineEntryCard(IconLookup icons, QWidget* parent)
-    : QFrame(parent), m_icons(std::move(icons)) {
+TimelineEntryCard::TimelineEntryCard(IconLookup icons, QWidget* parent) : QFrame(parent), m_icons(std::move(icons)) {
     setObjectName(QStringLiteral("tlCard"));
     setFrameShape(QFrame::NoFrame);
     // The :hover rule follows the pointer over the card and its children.
@@ -86,8 +85,8 @@ TimelineEntryCard::TimelineEntryCard(IconLookup icons, QWidget* parent)
     auto* info = new QVBoxLayout();
     info->setContentsMargins(0, 0, 0, 0);
     info->setSpacing(2);
-    m_name = dashboard::styled_label(QString(), QLatin1String(palette::TEXT_PRIMARY), 13, 600, this);
-    m_subtitle = dashboard::styled_label(QString(), QLatin1String(palette::TEXT_MUTED), 11, 400, this);
+    m_name = style::label(QString(), palette::TEXT_PRIMARY, 13, 600, this);
+    m_subtitle = style::label(QString(), palette::TEXT_MUTED, 11, 400, this);
     m_subtitle->setWordWrap(true);
     m_subtitle->hide();
     info->addWidget(m_name);
@@ -97,9 +96,9 @@ TimelineEntryCard::TimelineEntryCard(IconLookup icons, QWidget* parent)
     auto* right = new QVBoxLayout();
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(2);
-    m_duration = dashboard::styled_label(QString(), QLatin1String(palette::ACCENT), 13, 700, this);
+    m_duration = style::label(QString(), palette::ACCENT, 13, 700, this);
     m_duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_time_range = dashboard::styled_label(QString(), QLatin1String(palette::TEXT_MUTED), 10, 400, this);
+    m_time_range = style::label(QString(), palette::TEXT_MUTED, 10, 400, this);
     m_time_range->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(m_duration);
     right->addWidget(m_time_range);
@@ -141,21 +140,20 @@ void TimelineEntryCard::update_session_time(std::int64_t duration_seconds, const
 }
 
 void TimelineEntryCard::show_pixmap(const QPixmap& pixmap) {
-    dashboard::set_style(m_icon_label, QStringLiteral("background: transparent; border: none;"));
+    style::set_if_changed(m_icon_label, QStringLiteral("background: transparent; border: none;"));
     m_icon_label->setPixmap(pixmap);
 }
 
 void TimelineEntryCard::show_dot() {
-    dashboard::set_style(m_icon_label, QStringLiteral("color: %1; font-size: 16px; background: %2; border-radius: 8px;"
-                                                   " border: none;")
-                                        .arg(QLatin1String(palette::ACCENT), QLatin1String(palette::CARD_BORDER)));
+    style::set_if_changed(m_icon_label, QStringLiteral("color: %1; font-size: 16px; background: %2; border-radius: 8px;"
+                                                       " border: none;")
+                                            .arg(QLatin1String(palette::ACCENT), QLatin1String(palette::CARD_BORDER)));
     m_icon_label->setText(QStringLiteral("\u25CF"));
 }
 
 // ---------------------------------------------------------------------------
 
-TimelineEntryRow::TimelineEntryRow(const TimelineSession& session, bool is_last, IconLookup icons,
-                                   QWidget* parent)
+TimelineEntryRow::TimelineEntryRow(const TimelineSession& session, bool is_last, IconLookup icons, QWidget* parent)
     : QWidget(parent), m_is_last(is_last) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
