@@ -259,29 +259,34 @@ void SettingsManager::load(bool force) {
     rebuild_cache();
 }
 
-void SettingsManager::save() {
+bool SettingsManager::save() {
     rebuild_cache();
     std::error_code ec;
     if (m_path.has_parent_path()) {
         fs::create_directories(m_path.parent_path(), ec);
         if (ec) {
-            return;
+            m_last_save_error = "Cannot create the folder " + m_path.parent_path().string() + ": " + ec.message();
+            return false;
         }
     }
     std::string text;
     try {
         text = m_config.to_json().dump(4, ' ', true, SettingsValue::error_handler_t::replace);
-    } catch (const std::exception&) {
-        return;
+    } catch (const std::exception& e) {
+        m_last_save_error = std::string("Cannot write the settings: ") + e.what();
+        return false;
     }
     if (!write_file_atomically(m_path, text)) {
-        return;
+        m_last_save_error = "Cannot write " + m_path.string();
+        return false;
     }
+    m_last_save_error.clear();
     m_file_unreadable = false;
     const auto mtime = fs::last_write_time(m_path, ec);
     if (!ec) {
         m_last_mtime = mtime;
     }
+    return true;
 }
 
 SettingsValue SettingsManager::get(std::string_view key) const {
@@ -289,23 +294,32 @@ SettingsValue SettingsManager::get(std::string_view key) const {
     return value != nullptr ? *value : SettingsValue();
 }
 
-void SettingsManager::set(std::string_view key, SettingsValue value) {
+bool SettingsManager::set(std::string_view key, SettingsValue value) {
+    SettingsValue* field = m_config.field(key);
+    if (field == nullptr) {
+        return false;
+    }
+    *field = std::move(value);
+    return save();
+}
+
+void SettingsManager::undo_change(std::string_view key, SettingsValue previous) {
     SettingsValue* field = m_config.field(key);
     if (field == nullptr) {
         return;
     }
-    *field = std::move(value);
-    save();
+    *field = std::move(previous);
+    rebuild_cache();
 }
 
 SettingsValue SettingsManager::get_excluded_applications() const {
     return m_config.excluded_applications;
 }
 
-void SettingsManager::add_excluded_application(std::string_view app_name) {
+bool SettingsManager::add_excluded_application(std::string_view app_name) {
     std::string name = detail::trim_text(app_name);
     if (name.empty()) {
-        return;
+        return true;
     }
     const std::string folded = detail::fold_case(name);
     SettingsValue& list = m_config.excluded_applications;
@@ -315,17 +329,17 @@ void SettingsManager::add_excluded_application(std::string_view app_name) {
     }
     for (const auto& entry : list) {
         if (entry.is_string() && folded_entry(entry) == folded) {
-            return;
+            return true;
         }
     }
     list.push_back(std::move(name));
-    save();
+    return save();
 }
 
-void SettingsManager::remove_excluded_application(std::string_view app_name) {
+bool SettingsManager::remove_excluded_application(std::string_view app_name) {
     const std::string folded = detail::fold_case(detail::trim_text(app_name));
     if (folded.empty()) {
-        return;
+        return true;
     }
     SettingsValue& list = m_config.excluded_applications;
     if (list.is_array()) {
@@ -337,7 +351,7 @@ void SettingsManager::remove_excluded_application(std::string_view app_name) {
         }
         list = std::move(kept);
     }
-    save();
+    return save();
 }
 
 std::vector<std::string> SettingsManager::extract_tokens(const SettingsValue& text) const {
@@ -434,18 +448,18 @@ bool SettingsManager::title_can_exclude(std::string_view window_title) const {
     return false;
 }
 
-void SettingsManager::pause_tracking(std::optional<double> minutes) {
+bool SettingsManager::pause_tracking(std::optional<double> minutes) {
     if (!minutes || !(*minutes > 0) || !(*minutes <= kMaxPauseMinutes)) {
         m_config.paused_until = std::string(kIndefinite);
     } else {
         m_config.paused_until = pause_timestamp(m_clock().to_utc().plus_seconds(*minutes * 60.0));
     }
-    save();
+    return save();
 }
 
-void SettingsManager::resume_tracking() {
+bool SettingsManager::resume_tracking() {
     m_config.paused_until = nullptr;
-    save();
+    return save();
 }
 
 SettingsManager::PauseState SettingsManager::current_pause() {

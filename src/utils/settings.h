@@ -66,17 +66,25 @@ public:
 
     // Reads the file when it changed since this manager last read or wrote it (always when forced).
     void load(bool force = false);
-    // Writes the whole record; failures are ignored and the values in memory stay.
-    void save();
+    // Writes the whole record. False when the file could not be written (last_save_error says
+    // why); the values in memory keep the change either way and go out with the next save.
+    bool save();
+    // Why the latest save failed; empty after a save that succeeded.
+    const std::string& last_save_error() const { return m_last_save_error; }
 
     // The value in memory (null for a key the record lacks).
     SettingsValue get(std::string_view key) const;
-    // Stores the value unchanged and saves; keys the record lacks are ignored.
-    void set(std::string_view key, SettingsValue value);
+    // Stores the value unchanged and saves; keys the record lacks are ignored and give false.
+    // True when the file now holds the value.
+    bool set(std::string_view key, SettingsValue value);
+    // Puts a key back to the value it had before a change whose save failed, in memory only,
+    // so this process acts again on what the file holds (the exclusion test among it).
+    void undo_change(std::string_view key, SettingsValue previous);
 
+    // The changes below give false only when they had something to write and could not.
     SettingsValue get_excluded_applications() const;
-    void add_excluded_application(std::string_view app_name);
-    void remove_excluded_application(std::string_view app_name);
+    bool add_excluded_application(std::string_view app_name);
+    bool remove_excluded_application(std::string_view app_name);
     bool is_application_excluded(std::string_view app_name, std::string_view window_title = "") const;
     // Whether a window title can take part in the exclusion test: false when no entry's
     // token (of three letters or more) is contained in the title. The test of an application
@@ -86,8 +94,8 @@ public:
     bool title_can_exclude(std::string_view window_title) const;
 
     // No minutes, zero or negative: until resumed.
-    void pause_tracking(std::optional<double> minutes = std::nullopt);
-    void resume_tracking();
+    bool pause_tracking(std::optional<double> minutes = std::nullopt);
+    bool resume_tracking();
     bool is_tracking_paused();
     // Seconds left, infinity for a pause until resumed, nullopt when not paused.
     std::optional<double> get_pause_remaining_seconds();
@@ -118,6 +126,7 @@ private:
     SettingsConfig m_config;
     std::optional<std::filesystem::file_time_type> m_last_mtime;
     bool m_file_unreadable = false; // the file as last looked at did not read or parse
+    std::string m_last_save_error;
     std::vector<CachedExclusion> m_exclusion_cache;
 };
 

@@ -1,6 +1,7 @@
 #include "utils/settings.h"
 
 #include "support/temp_dir.h"
+#include "support/unprivileged_files.h"
 #include "utils/app_names.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,38 @@ TEST_F(SettingsTest, BadFilesLeaveTheValuesInMemory) {
     EXPECT_EQ(manager.get("start_minimized"), true);
     manager.set("show_dev_info", true); // cannot be written; stays in memory
     EXPECT_EQ(manager.get("show_dev_info"), true);
+}
+
+// Every change says whether the file holds it; a caller can then put the value in memory
+// back to what the file holds.
+TEST_F(SettingsTest, ChangesReportAFolderThatCannotBeWritten) {
+    write_settings(R"({"excluded_applications": ["Zoom"]})");
+    SettingsManager manager = make();
+    const SettingsValue stored = manager.get_excluded_applications();
+    fs::permissions(m_dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        test::UnprivilegedFiles unprivileged;
+        EXPECT_FALSE(manager.add_excluded_application("Slack"));
+        EXPECT_NE(manager.last_save_error().find(m_path.string()), std::string::npos) << manager.last_save_error();
+        EXPECT_TRUE(manager.is_application_excluded("slack")); // memory keeps the change...
+        manager.undo_change("excluded_applications", stored);
+        EXPECT_FALSE(manager.is_application_excluded("slack")); // ...until the caller puts it back
+        EXPECT_TRUE(manager.is_application_excluded("zoom"));
+
+        EXPECT_FALSE(manager.remove_excluded_application("Zoom"));
+        manager.undo_change("excluded_applications", stored);
+        EXPECT_FALSE(manager.set("start_minimized", true));
+        EXPECT_FALSE(manager.pause_tracking(15));
+        EXPECT_FALSE(manager.resume_tracking());
+        EXPECT_FALSE(manager.set("no_such_key", true));
+        // Nothing to write is no failure.
+        EXPECT_TRUE(manager.add_excluded_application("  "));
+        EXPECT_TRUE(manager.add_excluded_application("zoom"));
+    }
+    fs::permissions(m_dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(SettingsValue::parse(read_file(m_path))["excluded_applications"], stored);
+    EXPECT_TRUE(manager.set("start_minimized", true));
+    EXPECT_EQ(manager.last_save_error(), "");
 }
 
 TEST_F(SettingsTest, FifoInPlaceOfTheFileIsNotWaitedFor) {
