@@ -201,7 +201,8 @@ void SQLiteSessionStore::create_single_open_index() {
     }
 }
 
-void SQLiteSessionStore::refresh_backup() {
+bool SQLiteSessionStore::refresh_backup() {
+    require_open();
     // A damaged database must not overwrite the last good copy.
     try {
         auto check = m_db.prepare("PRAGMA quick_check");
@@ -209,12 +210,12 @@ void SQLiteSessionStore::refresh_backup() {
         if (verdict != "ok") {
             log_warning("Rolling backup not refreshed: the database failed its integrity check (" + verdict +
                         "); the previous copy is kept");
-            return;
+            return false;
         }
     } catch (const std::exception& e) {
         log_warning(std::string("Rolling backup not refreshed: the database could not be checked (") + e.what() +
                     "); the previous copy is kept");
-        return;
+        return false;
     }
     try {
         const auto target = backup_path();
@@ -235,7 +236,9 @@ void SQLiteSessionStore::refresh_backup() {
         }
     } catch (const std::exception&) {
         // A failed copy leaves the previous one (or none); tracking goes on regardless.
+        return false;
     }
+    return true;
 }
 
 std::int64_t SQLiteSessionStore::start_session(std::string_view app_name, std::string_view window_title,

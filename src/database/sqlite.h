@@ -120,6 +120,11 @@ public:
     // copy is a minute old, so a log deleted behind the daemon's back costs at most that minute.
     void checkpoint_if_due(const DateTime& now);
 
+    // Copies the database to the rolling backup (backup_path()) unless it fails its integrity
+    // check, which keeps the previous copy; initialize() does this at start. True when a copy
+    // was made.
+    bool refresh_backup();
+
     void close();
 
 private:
@@ -134,7 +139,6 @@ private:
     FileCheck restore_log();
     void migrate();
     void create_single_open_index();
-    void refresh_backup();
     void require_open() const;
     // Statements are prepared on first use and reused after that.
     sqlite::Statement& prepared(sqlite::Statement& statement, std::string_view sql);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "database/sqlite.h"
+#include "services/daily_backup.h"
 #include "services/stop_signals.h"
 #include "tracker/session_tracker.h"
 #include "utils/lock.h"
@@ -131,11 +132,14 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
         throw LumivaneAlreadyRunningError();
     }
 
+    SettingsManager& settings = hooks.settings != nullptr ? *hooks.settings : settings_manager();
+    set_debug_logging(is_truthy(settings.get("enable_debug_logging")));
+
     SQLiteSessionStore store(database_path);
     store.initialize();
+    DailyBackup daily_backup(clock());
     report_recovered(store.recover_open_sessions(clock()));
 
-    SettingsManager& settings = hooks.settings != nullptr ? *hooks.settings : settings_manager();
     SessionTracker tracker(store, timeout_sec, settings, clock);
     tracker.set_sample_interval(interval_sec);
     std::optional<std::string> last_input_error;
@@ -144,6 +148,9 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
     cleanup.run([&] {
         while (!(stop_flag != nullptr && stop_flag->load())) {
             const WindowStateReadResult result = take_sample(*provider);
+            if (debug_logging_enabled()) { // the application only: titles stay out of the log
+                log_debug(result.state ? "Sample: " + result.state->app : std::string("No sample"));
+            }
             try {
                 if (result.state) {
                     tracker.process_window_state(*result.state);
@@ -164,6 +171,10 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
                 last_input_error.reset();
             }
             look_after_database(store, tracker, clock());
+            // The tracker has just read the settings again (the pause test).
+            set_debug_logging(is_truthy(settings.get("enable_debug_logging")));
+            daily_backup.run_if_due(is_truthy(settings.get("auto_backup_daily")), clock(),
+                                    [&] { return store.refresh_backup(); });
             if (!(stop_flag != nullptr && stop_flag->load())) {
                 wait_interval(interval_sec);
             }

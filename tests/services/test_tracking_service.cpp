@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "database/sqlite.h"
+#include "services/daily_backup.h"
 #include "services/stop_signals.h"
 #include "support/temp_dir.h"
 #include "utils/lock.h"
+#include "utils/logging.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
 #include "window_state.h"
@@ -284,6 +286,70 @@ TEST_F(ServiceTest, WriteAheadLogReachesTheDatabaseFileWithinAMinute) {
     auto s = conn.prepare("SELECT last_heartbeat_time FROM app_sessions");
     ASSERT_TRUE(s.step());
     EXPECT_GE(seconds_between(kT0, *parse_timestamp(s.column_text(0))), 57.0);
+}
+
+TEST(DailyBackupTest, DueADayAfterTheLastAttemptAndAfterAClockSetBack) {
+    DailyBackup backup(kT0);
+    int refreshes = 0;
+    const auto refresh = [&] {
+        ++refreshes;
+        return refreshes != 2; // the second attempt fails, and still counts
+    };
+    const auto at = [](double hours) { return kT0.plus_seconds(hours * 3600); };
+    EXPECT_FALSE(backup.run_if_due(true, at(23.9), refresh));
+    EXPECT_FALSE(backup.run_if_due(false, at(30), refresh)); // switched off
+    EXPECT_TRUE(backup.run_if_due(true, at(31), refresh));   // due since hour 24
+    EXPECT_TRUE(backup.run_if_due(true, at(55), refresh));
+    EXPECT_FALSE(backup.run_if_due(true, at(60), refresh));
+    EXPECT_FALSE(backup.run_if_due(true, at(10), refresh)); // the clock went back: a day from now
+    EXPECT_FALSE(backup.run_if_due(true, at(33.9), refresh));
+    EXPECT_TRUE(backup.run_if_due(true, at(34), refresh));
+    EXPECT_EQ(refreshes, 3);
+}
+
+std::int64_t backup_rows(const std::filesystem::path& database) {
+    sqlite::Connection copy(database.parent_path() / "backups" / "lumivane_auto_backup.db",
+                            sqlite::Connection::Mode::ReadOnly);
+    auto count = copy.prepare("SELECT COUNT(*) FROM app_sessions");
+    return count.step() ? count.column_int64(0) : -1;
+}
+
+TEST_F(ServiceTest, RollingBackupIsRefreshedEveryDayWhileSwitchedOn) {
+    // 50 samples an hour apart: copies at the start and 24 and 48 hours later.
+    m_settings.set("enable_debug_logging", true);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        std::filesystem::remove_all(m_dir / "backups");
+        std::filesystem::remove(db());
+        *m_now = kT0;
+        stop = false;
+        m_settings.set("auto_backup_daily", on);
+        std::deque<WindowStateReadResult> script;
+        for (int i = 0; i < 50; ++i) {
+            script.push_back(state(i % 2 == 0 ? "code" : "gimp"));
+        }
+        ScriptedProvider provider(script, stop);
+        const auto [out, err] = run(provider, 3600.0);
+        EXPECT_EQ(occurrences(out, "[Lumivane] Debug: Daily rolling backup refreshed\n"), on ? 2u : 0u) << out;
+        // Every sample starts a row; the copy 48 hours in holds the rows of the samples up to then.
+        EXPECT_EQ(backup_rows(db()), on ? 49 : 0);
+    }
+    set_debug_logging(false);
+}
+
+TEST_F(ServiceTest, DebugLinesFollowTheSettingAndLeaveTitlesOut) {
+    ScriptedProvider provider({state("code"), error("gone"), state("code"), state("code")}, stop);
+    provider.on_call = [this](int call) {
+        if (call == 2) {
+            test::write_file(m_dir / "settings.json", R"({"enable_debug_logging": true})");
+        }
+    };
+    const auto [out, err] = run(provider);
+    set_debug_logging(false);
+    // Switched on while the second sample was handled: the two samples after it are logged, by
+    // their application alone.
+    EXPECT_EQ(occurrences(out, "[Lumivane] Debug: Sample: code\n"), 2u) << out;
+    EXPECT_EQ(occurrences(out, "[Lumivane] Debug: "), 2u) << out;
 }
 
 TEST_F(ServiceTest, LockHeldByAnotherDaemonRaisesAfterRetrying) {
