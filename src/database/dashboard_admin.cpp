@@ -75,9 +75,14 @@ ReadResult<DashboardRepository::DatabaseStats> DashboardRepository::get_database
     if (!database_exists()) {
         return {stats, read_missing()};
     }
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(m_database_path, ec);
-    stats.size_bytes = ec ? 0 : static_cast<std::int64_t>(size);
+    // The write-ahead log holds the daemon's latest writes, often megabytes, until a checkpoint.
+    for (const char* suffix : {"", "-wal"}) {
+        std::filesystem::path file = m_database_path;
+        file += suffix;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        stats.size_bytes += ec ? 0 : static_cast<std::int64_t>(size);
+    }
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         sqlite::Statement stmt = db.prepare(kStatsQuery);

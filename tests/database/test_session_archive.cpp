@@ -1,0 +1,245 @@
+#include "database/session_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "database/seed.h"
+#include "database/sqlite_db.h"
+#include "support/temp_dir.h"
+
+namespace lumivane {
+namespace {
+
+const DateTime kNow = *parse_timestamp("2026-03-10T12:00:00Z");
+
+struct Row {
+    std::string app;
+    std::optional<std::string> title;
+    std::string start;
+    std::optional<std::string> end;
+    std::optional<std::int64_t> duration;
+    std::optional<std::string> heartbeat;
+
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.app << " | " << r.title.value_or("null") << " | " << r.start << " - " << r.end.value_or("null") << " ("
+        << (r.duration ? std::to_string(*r.duration) : "null") << ", hb " << r.heartbeat.value_or("null") << ")";
+}
+
+std::vector<Row> rows_of(const std::filesystem::path& path) {
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadOnly);
+    auto stmt = db.prepare("SELECT app_name, window_title, start_time, end_time, duration_seconds, "
+                           "last_heartbeat_time FROM app_sessions ORDER BY id");
+    std::vector<Row> rows;
+    while (stmt.step()) {
+        rows.push_back(Row{stmt.column_text(0), stmt.column_text_opt(1), stmt.column_text(2), stmt.column_text_opt(3),
+                           stmt.is_null(4) ? std::nullopt : std::optional(stmt.column_int64(4)),
+                           stmt.column_text_opt(5)});
+    }
+    return rows;
+}
+
+class SessionArchiveTest : public ::testing::Test {
+protected:
+    // The seeded database: two closed rows (one without a title, one with text beyond ASCII)
+    // and the daemon's open row.
+    void seed_sessions() {
+        m_seed.closed("firefox", "News \xe2\x80\x94 \"quoted\"", "2026-03-09T10:00:00Z", "2026-03-09T11:00:00Z");
+        m_seed.add("code", std::nullopt, "2026-03-10T08:00:00.250000Z", "2026-03-10T09:00:00Z",
+                   std::string("2026-03-10T09:00:00Z"));
+        m_seed.open("slack", "General", "2026-03-10T11:00:00Z", "2026-03-10T11:59:57Z");
+    }
+    std::filesystem::path fresh_database(const char* name) {
+        const auto path = m_dir / name;
+        [[maybe_unused]] const test::SeedDatabase created(path);
+        return path;
+    }
+
+    test::TempDir m_dir;
+    std::filesystem::path m_db = m_dir / "lumivane.db";
+    test::SeedDatabase m_seed{m_db};
+};
+
+TEST_F(SessionArchiveTest, ExportAndImportRoundTrip) {
+    seed_sessions();
+    const auto file = m_dir / "sessions.json";
+    const SessionExportResult exported = export_sessions_json(m_db, file, kNow);
+    ASSERT_FALSE(exported.error) << *exported.error;
+    EXPECT_EQ(exported.sessions, 3);
+
+    const auto json = nlohmann::ordered_json::parse(test::read_file(file));
+    EXPECT_EQ(json["format"], "lumivane-sessions");
+    EXPECT_EQ(json["version"], 1);
+    EXPECT_EQ(json["exported_at"], "2026-03-10T12:00:00Z");
+    ASSERT_EQ(json["sessions"].size(), 3u);
+    EXPECT_EQ(json["sessions"][1],
+              nlohmann::ordered_json::parse(R"({"app_name": "code", "window_title": null,
+                  "start_time": "2026-03-10T08:00:00.250000Z", "end_time": "2026-03-10T09:00:00Z",
+                  "duration_seconds": 3599, "last_heartbeat_time": "2026-03-10T09:00:00Z"})"));
+    EXPECT_TRUE(json["sessions"][2]["end_time"].is_null());
+
+    // Into an empty database: the closed rows come back as stored, the open row stays out.
+    const auto other = fresh_database("other.db");
+    SessionImportResult imported = import_sessions_json(other, file, kNow);
+    ASSERT_FALSE(imported.error) << *imported.error;
+    EXPECT_EQ(imported.added, 2);
+    EXPECT_EQ(imported.skipped, 1);
+    std::vector<Row> expected = rows_of(m_db);
+    expected.pop_back();
+    EXPECT_EQ(rows_of(other), expected);
+
+    // A second import adds nothing.
+    imported = import_sessions_json(other, file, kNow);
+    EXPECT_EQ(imported.added, 0);
+    EXPECT_EQ(imported.skipped, 3);
+    EXPECT_EQ(rows_of(other), expected);
+}
+
+TEST_F(SessionArchiveTest, ImportSkipsStoredRowsAndLeavesTheOpenRowAlone) {
+    seed_sessions();
+    const std::vector<Row> before = rows_of(m_db);
+    const auto file = m_dir / "sessions.json";
+    // The open row closed in the file, a stored row, a new row given twice and a new row with
+    // a time in another offset and a duration that the times contradict.
+    test::write_file(file, R"({"format": "lumivane-sessions", "version": 1, "sessions": [
+        {"app_name": "slack", "window_title": "General", "start_time": "2026-03-10T11:00:00Z",
+         "end_time": "2026-03-10T11:30:00Z", "duration_seconds": 1800},
+        {"app_name": "firefox", "window_title": "News \u2014 \"quoted\"", "start_time": "2026-03-09T10:00:00Z",
+         "end_time": "2026-03-09T11:00:00Z"},
+        {"app_name": "gimp", "window_title": "x", "start_time": "2026-03-08T10:00:00Z", "end_time": "2026-03-08T10:01:00Z"},
+        {"app_name": "gimp", "window_title": "x", "start_time": "2026-03-08T10:00:00Z", "end_time": "2026-03-08T10:01:00Z"},
+        {"app_name": "gimp", "window_title": "y", "start_time": "2026-03-08T12:00:00+02:00",
+         "end_time": "2026-03-08T12:00:30+02:00", "duration_seconds": 99, "extra": {"ignored": [1, 2]}}
+    ], "comment": "keys the export does not have are passed over"})");
+    const SessionImportResult imported = import_sessions_json(m_db, file, kNow);
+    ASSERT_FALSE(imported.error) << *imported.error;
+    EXPECT_EQ(imported.added, 2);
+    EXPECT_EQ(imported.skipped, 3);
+    std::vector<Row> expected = before;
+    expected.push_back({"gimp", "x", "2026-03-08T10:00:00Z", "2026-03-08T10:01:00Z", 60, "2026-03-08T10:01:00Z"});
+    expected.push_back({"gimp", "y", "2026-03-08T10:00:00Z", "2026-03-08T10:00:30Z", 30, "2026-03-08T10:00:30Z"});
+    EXPECT_EQ(rows_of(m_db), expected);
+}
+
+TEST_F(SessionArchiveTest, AFileThatIsNoSuchExportChangesNothing) {
+    seed_sessions();
+    const std::vector<Row> before = rows_of(m_db);
+    const std::string good =
+        R"({"app_name": "gimp", "start_time": "2026-03-08T10:00:00Z", "end_time": "2026-03-08T10:01:00Z"})";
+    const auto with_rows = [&](const std::string& rows) {
+        return R"({"format": "lumivane-sessions", "version": 1, "sessions": [)" + good + ", " + rows + "]}";
+    };
+    const struct Case {
+        std::string content;
+        std::string error;
+    } cases[] = {
+        {"", "not valid JSON"},
+        {R"({"format": "lumivane-sessions", "version": 1, "sessions": [)" + good, "not valid JSON"},
+        {"[1, 2]", "holds no JSON object"},
+        {R"({"version": 1, "sessions": []})", "not a Lumivane sessions export"},
+        {R"({"format": "reports", "version": 1, "sessions": []})", "not a Lumivane sessions export"},
+        {R"({"format": "lumivane-sessions", "version": 2, "sessions": []})", "version 2 cannot be read"},
+        {R"({"format": "lumivane-sessions", "version": "1", "sessions": []})", "\"version\" is not a whole number"},
+        {R"({"format": "lumivane-sessions", "version": 1})", "no \"sessions\" list"},
+        {R"({"format": "lumivane-sessions", "version": 1, "sessions": {}})", "\"sessions\" is not a list"},
+        {with_rows("7"), "Session 2 is not an object"},
+        {with_rows(R"({"start_time": "2026-03-08T10:00:00Z", "end_time": null})"), "Session 2 has no \"app_name\""},
+        {with_rows(R"({"app_name": " ", "start_time": "2026-03-08T10:00:00Z", "end_time": null})"),
+         "Session 2 has no application name"},
+        {with_rows(R"({"app_name": "a", "start_time": "2026-03-08T10:00:00Z"})"), "Session 2 has no \"end_time\""},
+        {with_rows(R"({"app_name": "a", "window_title": 5, "start_time": "2026-03-08T10:00:00Z", "end_time": null})"),
+         "Session 2: \"window_title\" is not a text"},
+        {with_rows(R"({"app_name": "a", "start_time": "yesterday", "end_time": null})"),
+         "Session 2: the start \"yesterday\" is not a time"},
+        {with_rows(R"({"app_name": "a", "start_time": "2026-03-08T10:00:00Z", "end_time": "2026-03-08T09:00:00Z"})"),
+         "Session 2 ends before it starts"},
+        {with_rows(R"({"app_name": "a", "start_time": "2026-03-10T11:00:00Z", "end_time": "2026-03-10T12:00:01Z"})"),
+         "Session 2 ends in the future"},
+        {with_rows(R"({"app_name": "a", "start_time": "2026-03-11T00:00:00Z", "end_time": null})"),
+         "Session 2 starts in the future"},
+        {with_rows(R"({"app_name": "a", "start_time": "2026-03-08T10:00:00Z", "end_time": "2026-03-08T10:01:00Z",
+                       "duration_seconds": -1})"),
+         "Session 2: \"duration_seconds\" is not a whole number of seconds"},
+    };
+    const auto file = m_dir / "broken.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        test::write_file(file, c.content);
+        const SessionImportResult imported = import_sessions_json(m_db, file, kNow);
+        ASSERT_TRUE(imported.error);
+        EXPECT_NE(imported.error->find(c.error), std::string::npos) << *imported.error;
+        EXPECT_EQ(imported.added, 0);
+        EXPECT_EQ(rows_of(m_db), before);
+    }
+    const SessionImportResult missing = import_sessions_json(m_db, m_dir / "none.json", kNow);
+    ASSERT_TRUE(missing.error);
+    EXPECT_EQ(*missing.error, "Cannot open " + (m_dir / "none.json").string());
+}
+
+TEST_F(SessionArchiveTest, ImportAndExportNeedTheDatabase) {
+    const auto gone = m_dir / "gone.db";
+    const auto file = m_dir / "sessions.json";
+    EXPECT_EQ(export_sessions_json(gone, file, kNow).error, "Database not found: " + gone.string());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    test::write_file(file, R"({"format": "lumivane-sessions", "version": 1, "sessions": []})");
+    EXPECT_EQ(import_sessions_json(gone, file, kNow).error, "Database not found: " + gone.string());
+    EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+TEST_F(SessionArchiveTest, ExportToAFolderThatCannotBeWrittenKeepsTheOldFile) {
+    seed_sessions();
+    const auto blocked = m_dir / "blocked";
+    std::filesystem::create_directories(blocked / "inner"); // a folder in the way of the rename
+    const SessionExportResult result = export_sessions_json(m_db, blocked, kNow);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.sessions, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(blocked / "inner"));
+    EXPECT_TRUE(export_sessions_json(m_db, m_dir / "missing" / "x.json", kNow).error);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 2u) << "only the database and the folder in the way";
+}
+
+TEST_F(SessionArchiveTest, BackupHoldsWhatTheLogHoldsAndReplacesAnOldFile) {
+    m_seed.connection().exec("PRAGMA journal_mode=WAL");
+    seed_sessions(); // still in the write-ahead log: the seeding connection stays open
+    ASSERT_TRUE(std::filesystem::exists(m_dir / "lumivane.db-wal"));
+    const auto target = m_dir / "copy.db";
+    test::write_file(target, "an older file");
+    test::write_file(m_dir / "copy.db-wal", "the older file's log");
+
+    ASSERT_EQ(backup_database_file(m_db, target), std::nullopt);
+    EXPECT_EQ(rows_of(target), rows_of(m_db));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "copy.db-wal"));
+    sqlite::Connection copy(target, sqlite::Connection::Mode::ReadOnly);
+    auto mode = copy.prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.column_text(0), "delete");
+}
+
+TEST_F(SessionArchiveTest, BackupFailuresLeaveNoFile) {
+    seed_sessions();
+    EXPECT_EQ(backup_database_file(m_dir / "gone.db", m_dir / "copy.db"),
+              "Database not found: " + (m_dir / "gone.db").string());
+    EXPECT_TRUE(backup_database_file(m_db, m_db));
+    EXPECT_EQ(rows_of(m_db).size(), 3u);
+    const auto error = backup_database_file(m_db, m_dir / "missing" / "copy.db");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->rfind("Cannot write " + (m_dir / "missing" / "copy.db").string(), 0), 0u) << *error;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+} // namespace
+} // namespace lumivane
