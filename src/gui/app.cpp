@@ -23,6 +23,7 @@
 #include "gui/service_status_dialog.h"
 #include "gui/tray.h"
 #include "utils/lock.h"
+#include "utils/logging.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
 
@@ -148,6 +149,7 @@ int run(int argc, char** argv, const std::vector<std::string>& args) {
     trace("Database path: " + database.string());
     // The parts every page shares, each made once here.
     SettingsManager& settings = settings_manager();
+    set_debug_logging(is_truthy(settings.get("enable_debug_logging")));
     const Clock clock = system_clock();
     auto repository = std::make_shared<DashboardRepository>(database, settings, clock);
     PageContext context{settings, clock, app_icon_lookup()};

@@ -1,6 +1,7 @@
 #include "gui/dashboard_window.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -201,6 +202,8 @@ void MainWindow::on_nav_click(int index) {
 }
 
 void MainWindow::reload_page(int index) {
+    QElapsedTimer elapsed;
+    elapsed.start();
     switch (index) {
     case kDashboardPageIndex:
         probe(PageCall::Reload, index);
@@ -227,7 +230,10 @@ void MainWindow::reload_page(int index) {
         m_settings_page->refresh_data();
         break;
     default: // Goals holds no data
-        break;
+        return;
+    }
+    if (debug_logging_enabled()) {
+        log_debug("Reloaded page " + std::to_string(index) + " in " + std::to_string(elapsed.elapsed()) + " ms");
     }
 }
 

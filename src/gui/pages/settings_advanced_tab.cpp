@@ -1,0 +1,146 @@
+#include "gui/pages/settings_advanced_tab.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "database/dashboard.h"
+#include "gui/pages/settings_controls.h"
+#include "gui/pages/settings_tasks.h"
+#include "gui/palette.h"
+#include "gui/style.h"
+#include "gui/ui_common.h"
+#include "utils/logging.h"
+#include "utils/settings.h"
+
+namespace lumivane::settings {
+namespace {
+
+using Reset = std::function<DashboardRepository::ResetResult(DashboardRepository&)>;
+
+// The reset on the worker thread. The repository may be called from several threads at once,
+// so the interface thread goes on reading through it meanwhile.
+TaskRunner::Work reset_work(std::shared_ptr<DashboardRepository> repository, Reset reset, QString done_title,
+                            QString done_text) {
+    return [repository = std::move(repository), reset = std::move(reset), done_title, done_text] {
+        const DashboardRepository::ResetResult result = reset(*repository);
+        log_debug(result ? std::string("Reset finished") : "Reset failed: " + result.error);
+        if (!result) {
+            return TaskOutcome{false, true, QStringLiteral("Reset Failed"),
+                               QStringLiteral("The reset did not finish.\n\n") + QString::fromStdString(result.error)};
+        }
+        return TaskOutcome{true, true, done_title, done_text};
+    };
+}
+
+} // namespace
+
+AdvancedTab::AdvancedTab(SettingsManager& settings, const Desktop& desktop, TaskRunner& tasks, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_desktop(desktop), m_tasks(tasks) {
+    QWidget* content = make_scrolling_page(this, QStringLiteral("settings_advanced_content"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+
+    auto* card = new Card(content);
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(24, 16, 24, 16);
+    rows->setSpacing(8);
+
+    // Each switch saves its key at once; what reads it: both programs' log (debug logging)
+    // and the daemon's daily copy (auto backup). A change the file could not take is put back,
+    // in memory and on the switch, and the message says why: the daemon would never see it.
+    const auto stored_switch = [this](const char* key, std::function<void(bool)> also) {
+        Switch* sw = create_switch(is_truthy(m_settings.get(key)), {});
+        connect(sw, &Switch::toggled, this, [this, sw, key, also = std::move(also)](bool on) {
+            if (!m_settings.set(key, on)) {
+                m_settings.undo_change(key, !on);
+                const QSignalBlocker quiet(sw);
+                sw->setChecked(!on);
+                m_desktop.inform(this, Notice::Warning, QStringLiteral("Setting Not Saved"),
+                                 QStringLiteral("The change could not be saved.\n\n") +
+                                     QString::fromStdString(m_settings.last_save_error()));
+                return;
+            }
+            if (also) {
+                also(on);
+            }
+        });
+        return sw;
+    };
+    m_debug = stored_switch("enable_debug_logging", [](bool on) { set_debug_logging(on); });
+    m_auto_backup = stored_switch("auto_backup_daily", {});
+    // Nothing in the interface has identifiers worth showing; the stored value stays as it is.
+    m_dev_info = create_switch(false, {});
+    m_dev_info->setEnabled(false);
+    m_dev_info->setCursor(Qt::ArrowCursor);
+    m_dev_info->setToolTip(QStringLiteral("Not available: this version has no extra interface identifiers to show."));
+
+    auto* debug_row = new ControlRow(QStringLiteral("Debug Logging"), m_debug,
+                                     QStringLiteral("Write verbose output to standard logs."), card);
+    auto* dev_row = new ControlRow(QStringLiteral("Developer Info"), m_dev_info,
+                                   QStringLiteral("Display extra UI identifiers."), card);
+    dev_row->setToolTip(m_dev_info->toolTip());
+    auto* backup_row = new ControlRow(QStringLiteral("Auto Backup"), m_auto_backup,
+                                      QStringLiteral("Automatically backup DB every 24 hours."), card);
+    rows->addWidget(debug_row);
+    add_separator(rows);
+    rows->addWidget(dev_row);
+    add_separator(rows);
+    rows->addWidget(backup_row);
+    column->addWidget(card);
+
+    column->addWidget(style::caption(QStringLiteral("DANGER ZONE"), palette::RED, 12, 700, 0.1, content));
+
+    m_reset_today = new ActionCard(QStringLiteral("Reset Today's Data"), QStringLiteral("\U0001F5D1\uFE0F"), true,
+                                   [this] { on_reset_today(); }, content);
+    m_wipe = new ActionCard(QStringLiteral("Wipe Database Completely"), QStringLiteral("\u26A0\uFE0F"), true,
+                            [this] { on_reset_all(); }, content);
+    column->addWidget(new TileRow({m_reset_today, m_wipe}, content));
+    column->addStretch(1);
+
+    connect(&m_tasks, &TaskRunner::busy_changed, this, &AdvancedTab::set_busy);
+}
+
+void AdvancedTab::set_repository(std::shared_ptr<DashboardRepository> repository) {
+    m_repository = std::move(repository);
+}
+
+void AdvancedTab::set_busy(bool busy) {
+    show_busy(this, {m_reset_today, m_wipe}, busy);
+}
+
+void AdvancedTab::on_reset_today() {
+    if (!m_repository || m_tasks.busy()) {
+        return;
+    }
+    if (!m_desktop.confirm(this, QStringLiteral("Confirm Deletion"),
+                           QStringLiteral("Are you sure you want to delete all tracking data for today?"))) {
+        return;
+    }
+    log_debug("Deleting today's data");
+    // From local midnight, the start of the "today" that every other page shows.
+    m_tasks.start(reset_work(
+        m_repository, [](DashboardRepository& repository) { return repository.reset_today(); },
+        QStringLiteral("Data Reset"),
+        QStringLiteral("Today's tracking data has been cleared.")));
+}
+
+void AdvancedTab::on_reset_all() {
+    if (!m_repository || m_tasks.busy()) {
+        return;
+    }
+    if (!m_desktop.confirm(this, QStringLiteral("Confirm Wipe"),
+                           QStringLiteral("Are you ABSOLUTELY sure you want to wipe all tracking data forever?"))) {
+        return;
+    }
+    log_debug("Wiping all data");
+    m_tasks.start(reset_work(
+        m_repository, [](DashboardRepository& repository) { return repository.reset_all(); },
+        QStringLiteral("Database Wiped"),
+        QStringLiteral("All tracking data has been permanently wiped.")));
+}
+
+} // namespace lumivane::settings

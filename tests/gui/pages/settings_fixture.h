@@ -1,0 +1,74 @@
+#pragma once
+
+// The Settings page built on the page fixture's parts, with a desktop whose questions,
+// file choices and links the test answers, and a wait for the page's worker.
+
+#include <QtTest/QTest>
+
+#include <memory>
+#include <vector>
+
+#include "gui/page_fixture.h"
+#include "gui/pages/settings.h"
+#include "gui/pages/settings_desktop.h"
+#include "gui/pages/settings_tasks.h"
+
+namespace lumivane::test {
+
+struct FakeDesktop {
+    struct Message {
+        settings::Notice kind;
+        QString title;
+        QString text;
+    };
+
+    bool answer = true;
+    QString save_path;
+    QString open_path;
+    std::vector<QString> questions;
+    std::vector<Message> messages;
+    std::vector<QUrl> opened;
+    // Called when a message is shown, before it is recorded.
+    std::function<void()> on_message;
+
+    settings::Desktop desktop() {
+        settings::Desktop d;
+        d.confirm = [this](QWidget*, const QString& title, const QString&) {
+            questions.push_back(title);
+            return answer;
+        };
+        d.inform = [this](QWidget*, settings::Notice kind, const QString& title, const QString& text) {
+            if (on_message) {
+                on_message();
+            }
+            messages.push_back({kind, title, text});
+        };
+        d.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return save_path; };
+        d.open_file = [this](QWidget*, const QString&, const QString&, const QString&) { return open_path; };
+        d.open_url = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        return d;
+    }
+};
+
+class SettingsFixture : public PageFixture {
+public:
+    std::unique_ptr<SettingsPage> make_settings_page(bool with_repository = true) {
+        auto page = std::make_unique<SettingsPage>(context(), m_desktop.desktop());
+        if (with_repository) {
+            page->set_repository(repository());
+        }
+        return page;
+    }
+
+    // Waits for the operation that the page runs on its worker, and its message.
+    static bool wait_for_tasks(SettingsPage& page) {
+        return QTest::qWaitFor([&] { return !page.tasks()->busy(); }, 20000);
+    }
+
+    FakeDesktop m_desktop;
+};
+
+} // namespace lumivane::test
