@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -54,13 +55,33 @@ int timer_interval_ms(long long seconds) {
     return static_cast<int>(std::min<long long>(seconds * 1000, INT_MAX));
 }
 
+// The largest logical length that stays within a screen side of `logical` logical pixels at
+// `ratio` pixels per logical pixel. Both conversions round to the nearest (qRound), so the
+// side may be as short as the smallest pixel count that rounds to `logical`.
+int fitting_length(int logical, double ratio) {
+    if (logical <= 0 || !(ratio > 0) || !std::isfinite(ratio)) {
+        return logical;
+    }
+    int pixels = std::max(0, static_cast<int>(std::floor((logical - 0.5) * ratio)) - 1);
+    while (qRound(pixels / ratio) < logical) {
+        ++pixels;
+    }
+    int length = logical;
+    while (length > 0 && qRound(length * ratio) > pixels) {
+        --length;
+    }
+    return length;
+}
+
 } // namespace
 
-QSize clamp_to_available(const QSize& wanted, const QSize& available) {
+QSize clamp_to_available(const QSize& wanted, const QSize& available, double device_pixel_ratio) {
     if (!available.isValid() || available.isEmpty()) {
         return wanted;
     }
-    return wanted.boundedTo(available);
+    const QSize room(fitting_length(available.width(), device_pixel_ratio),
+                     fitting_length(available.height(), device_pixel_ratio));
+    return wanted.boundedTo(room);
 }
 
 MainWindow::MainWindow(std::shared_ptr<DashboardRepository> repository, PageContext context, int refresh_seconds,
@@ -78,11 +99,13 @@ MainWindow::MainWindow(std::shared_ptr<DashboardRepository> repository, PageCont
     }
     // With the fixed interface scale, the wanted size can exceed a laptop screen.
     QSize available;
+    double ratio = 1.0;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         available = screen->availableGeometry().size();
+        ratio = screen->devicePixelRatio();
     }
-    resize(clamp_to_available(kWindowSize, available));
-    setMinimumSize(clamp_to_available(kMinimumWindowSize, available));
+    resize(clamp_to_available(kWindowSize, available, ratio));
+    setMinimumSize(clamp_to_available(kMinimumWindowSize, available, ratio));
 
     build_layout();
     apply_base_style();

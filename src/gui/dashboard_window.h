@@ -58,8 +58,12 @@ struct MainWindowOptions {
     std::function<void(MainWindow& window)> setup_tray;
 };
 
-// Window size and minimum size for a screen with `available` room (logical pixels).
-QSize clamp_to_available(const QSize& wanted, const QSize& available);
+// Window size and minimum size for a screen with `available` room, in logical pixels at the
+// screen's `device_pixel_ratio`. The toolkit rounds the screen's pixels down to logical ones
+// and a window's logical size back up to pixels, each to the nearest, so a logical size that
+// merely equals the available one can come out a pixel larger than the screen: the result is
+// the largest size whose pixels fit every screen that gives this available size.
+QSize clamp_to_available(const QSize& wanted, const QSize& available, double device_pixel_ratio = 1.0);
 
 // The dashboard's one top-level window: sidebar, page stack, refresh and one-second timers,
 // the day the Dashboard page shows, and the refresh toast.

@@ -279,15 +279,32 @@ TEST_F(MainWindowTest, ToastSitsAtTheTopRight) {
 }
 
 TEST(ClampToAvailable, KeepsTheWindowOnTheScreen) {
+    // Available sizes as the toolkit reports them: the screen's pixels over the ratio,
+    // rounded to the nearest (a 1366 x 768 screen at 1.4 gives 976 x 549).
     struct Case {
-        QSize wanted, available, expected;
+        QSize wanted, available;
+        double ratio;
+        QSize expected;
     } cases[] = {
-        {{1280, 820}, {1920, 1200}, {1280, 820}}, {{1280, 820}, {975, 520}, {975, 520}},
-        {{1024, 680}, {1371, 740}, {1024, 680}},  {{1024, 680}, {1000, 2000}, {1000, 680}},
-        {{1280, 820}, {}, {1280, 820}},
+        {{1280, 820}, {1371, 857}, 1.4, {1280, 820}}, // 1920 x 1200: the default size, untouched
+        {{1280, 820}, {976, 549}, 1.4, {976, 548}},   // 1366 x 768: 1366 x 767 pixels, not 769
+        {{1024, 680}, {976, 549}, 1.4, {976, 548}},   // the minimum size likewise
+        {{1280, 820}, {914, 514}, 1.4, {913, 513}},   // 1280 x 720: 1278 x 718 pixels
+        {{1280, 820}, {975, 520}, 1.0, {975, 520}},   {{1024, 680}, {1371, 740}, 1.0, {1024, 680}},
+        {{1024, 680}, {1000, 2000}, 1.0, {1000, 680}}, {{1280, 820}, {}, 1.4, {1280, 820}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(clamp_to_available(c.wanted, c.available), c.expected) << c.available.width();
+        EXPECT_EQ(clamp_to_available(c.wanted, c.available, c.ratio), c.expected) << c.available.width();
+    }
+    // Every screen side at the usual ratios: the window's pixels (rounded back the same way)
+    // never exceed the screen and give up at most one logical pixel more than needed.
+    for (const double ratio : {1.0, 1.25, 1.4, 1.5, 1.75, 2.0}) {
+        for (int pixels = 480; pixels <= 2400; ++pixels) {
+            const int logical = qRound(pixels / ratio);
+            const int fitted = clamp_to_available({5000, 5000}, {logical, logical}, ratio).width();
+            EXPECT_LE(qRound(fitted * ratio), pixels) << pixels << " at " << ratio;
+            EXPECT_GE(fitted, logical - 2) << pixels << " at " << ratio;
+        }
     }
 }
 
