@@ -35,7 +35,7 @@ QFont tooltip_font() {
 } // namespace
 
 DailyUsageChart::DailyUsageChart(QWidget* parent)
-    : QWidget(parent), m_values(geo::HOURS, 0.0),
+    : QWidget(parent), m_values(geo::HOURS, 0.0), m_seconds(geo::HOURS, 0),
       m_animator(new HourlyValueAnimator([this](const std::vector<double>& v) { on_animated_values(v); }, ANIMATION_MS,
                                          this)) {
     setMinimumHeight(190);
@@ -47,8 +47,24 @@ QSize DailyUsageChart::sizeHint() const {
     return {720, 280};
 }
 
-void DailyUsageChart::update_chart(const QStringList& /*hour_labels*/, const std::vector<double>& hour_values) {
+void DailyUsageChart::update_chart(const QStringList& /*hour_labels*/, const std::vector<double>& hour_values,
+                                   const std::vector<std::int64_t>& hour_seconds) {
+    std::vector<std::int64_t> seconds = geo::chart_seconds(hour_values, hour_seconds);
+    if (seconds != m_seconds) {
+        m_seconds = std::move(seconds);
+        if (m_hovered_index >= 0) {
+            update();
+        }
+    }
     m_animator->animate_to(geo::chart_values(hour_values));
+}
+
+QString DailyUsageChart::tooltip_text() const {
+    if (m_hovered_index < 0 || m_hovered_index >= static_cast<int>(m_values.size()) ||
+        !(m_values[static_cast<std::size_t>(m_hovered_index)] > 0)) {
+        return {};
+    }
+    return geo::tooltip_text(m_seconds[static_cast<std::size_t>(m_hovered_index)]);
 }
 
 void DailyUsageChart::on_animated_values(const std::vector<double>& values) {
@@ -122,9 +138,8 @@ void DailyUsageChart::paintEvent(QPaintEvent* /*event*/) {
     }
 
     if (m_hovered_index >= 0 && m_hovered_index < count) {
-        const double value = m_values[static_cast<std::size_t>(m_hovered_index)];
-        if (value > 0) {
-            const QString text = geo::tooltip_text(value);
+        const QString text = tooltip_text();
+        if (!text.isEmpty()) {
             const QFont font = tooltip_font();
             const QFontMetricsF metrics(font);
             const QRectF box = geo::tooltip_rect(bars[static_cast<std::size_t>(m_hovered_index)], w,

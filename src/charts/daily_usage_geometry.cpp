@@ -102,9 +102,28 @@ QRectF hour_label_box(int index, int count, double width, double height) {
     return {PAD_LEFT + index * slot - 10, height - PAD_BOTTOM + 4, slot + 20, 16};
 }
 
-QString tooltip_text(double value) {
-    const double minutes = std::max(std::floor(value * 60), 0.0);
-    return QString::number(minutes, 'f', 0) + QLatin1Char('m');
+std::vector<std::int64_t> chart_seconds(const std::vector<double>& hour_values,
+                                        const std::vector<std::int64_t>& hour_seconds) {
+    std::vector<std::int64_t> seconds;
+    seconds.reserve(HOURS);
+    if (!hour_seconds.empty()) {
+        for (const std::int64_t s : hour_seconds) {
+            if (seconds.size() == HOURS) {
+                break;
+            }
+            seconds.push_back(std::max<std::int64_t>(s, 0));
+        }
+    } else {
+        for (const double v : chart_values(hour_values)) {
+            seconds.push_back(static_cast<std::int64_t>(std::llround(std::min(v, 1e6) * 3600)));
+        }
+    }
+    seconds.resize(HOURS, 0);
+    return seconds;
+}
+
+QString tooltip_text(std::int64_t seconds) {
+    return QString::number(std::max<std::int64_t>(seconds, 0) / 60) + QLatin1Char('m');
 }
 
 QRectF tooltip_rect(const QRectF& bar, double width, double text_advance, double font_height) {

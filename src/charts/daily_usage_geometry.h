@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace lumivane::daily_usage_geometry {
@@ -48,8 +49,14 @@ QRectF grid_label_box(double y);
 QString hour_label(int index);
 QRectF hour_label_box(int index, int count, double width, double height);
 
-// "{minutes}m" with the whole minutes of the value.
-QString tooltip_text(double value);
+// The seconds behind each hour, for the tooltip: `hour_seconds` as given (negative ones as 0,
+// completed with zeros to 24) when it is not empty; otherwise each value's hours in seconds.
+std::vector<std::int64_t> chart_seconds(const std::vector<double>& hour_values,
+                                        const std::vector<std::int64_t>& hour_seconds);
+
+// "{minutes}m" with the whole minutes of the seconds, cut like the page's other durations
+// (30 min 58 s gives 30m).
+QString tooltip_text(std::int64_t seconds);
 // The tooltip box above a bar, kept inside the plot's width and below y = 4.
 QRectF tooltip_rect(const QRectF& bar, double width, double text_advance, double font_height);
 

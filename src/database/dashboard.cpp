@@ -214,9 +214,12 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
         all_apps.begin(), all_apps.begin() + static_cast<std::ptrdiff_t>(std::min(kTopApps, all_apps.size())));
 
     std::vector<double> hourly_values;
+    std::vector<std::int64_t> hourly_seconds;
     hourly_values.reserve(24);
+    hourly_seconds.reserve(24);
     for (const std::int64_t micros : shown.hour_micros) {
-        hourly_values.push_back(hours_rounded(whole_seconds(micros)));
+        hourly_seconds.push_back(whole_seconds(micros));
+        hourly_values.push_back(hours_rounded(hourly_seconds.back()));
     }
 
     std::vector<DailyUsageSummary> weekly_days;
@@ -258,6 +261,7 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
         .all_apps = std::move(all_apps),
         .hourly_labels = hour_labels(),
         .hourly_values = std::move(hourly_values),
+        .hourly_seconds = std::move(hourly_seconds),
         .weekly_labels = std::move(weekly_labels),
         .weekly_values = std::move(weekly_values),
         .weekly_days = std::move(weekly_days),

@@ -26,6 +26,7 @@ DashboardSnapshot DashboardSnapshot::empty(ReadStatus status, const Clock& clock
         .all_apps = {},
         .hourly_labels = hour_labels(),
         .hourly_values = std::vector<double>(24, 0.0),
+        .hourly_seconds = std::vector<std::int64_t>(24, 0),
         .weekly_labels = {},
         .weekly_values = {},
         .weekly_days = {},

@@ -90,6 +90,7 @@ struct DashboardSnapshot {
     std::vector<AppUsageSummary> all_apps;      // at least 1 s in the day, longest first
     std::vector<std::string> hourly_labels;     // "00" .. "23"
     std::vector<double> hourly_values;          // hours of use per local hour, 2 decimals
+    std::vector<std::int64_t> hourly_seconds;   // the same hours in whole seconds, unrounded
     std::vector<std::string> weekly_labels;     // labels of weekly_days
     std::vector<double> weekly_values;          // weekly_days in hours, 2 decimals
     std::vector<DailyUsageSummary> weekly_days; // the six days before the day and the day, oldest first

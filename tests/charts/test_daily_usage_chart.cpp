@@ -93,13 +93,23 @@ TEST(DailyUsageGeometry, GridAndHourLabels) {
 }
 
 TEST(DailyUsageGeometry, TooltipText) {
+    // Whole minutes of the seconds, cut as the page's other durations are.
     const struct {
-        double value;
+        std::int64_t seconds;
         const char* text;
-    } cases[] = {{0.5, "30m"}, {0.01, "0m"}, {1.3, "78m"}, {0.999, "59m"}, {1.0, "60m"}, {0.25, "15m"}};
+    } cases[] = {{3543, "59m"}, {1858, "30m"}, {1800, "30m"}, {36, "0m"}, {59, "0m"},
+                 {60, "1m"},    {3600, "60m"}, {4680, "78m"}, {-5, "0m"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(geo::tooltip_text(c.value), QString::fromLatin1(c.text)) << c.value;
+        EXPECT_EQ(geo::tooltip_text(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
     }
+    // Without seconds, the values stand in for them: 0.5 h is 1800 s.
+    EXPECT_EQ(geo::chart_seconds({0.5, -1.0, 1.3}, {})[0], 1800);
+    EXPECT_EQ(geo::chart_seconds({0.5, -1.0, 1.3}, {})[1], 0);
+    EXPECT_EQ(geo::chart_seconds({0.5, -1.0, 1.3}, {})[2], 4680);
+    const std::vector<std::int64_t> given = geo::chart_seconds({0.98}, {3543, -4});
+    ASSERT_EQ(given.size(), 24u);
+    EXPECT_EQ(given[0], 3543);
+    EXPECT_EQ(given[1], 0);
 }
 
 TEST(DailyUsageGeometry, TooltipPosition) {

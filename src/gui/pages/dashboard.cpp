@@ -179,7 +179,7 @@ void DashboardPage::refresh(const DashboardSnapshot& snapshot) {
     for (const std::string& label : snapshot.hourly_labels) {
         labels.push_back(QString::fromStdString(label));
     }
-    m_daily_chart->update_chart(labels, snapshot.hourly_values);
+    m_daily_chart->update_chart(labels, snapshot.hourly_values, snapshot.hourly_seconds);
     m_timeline_card->weekly_chart()->set_data(snapshot.weekly_days, shown);
     update_metrics_view();
     m_top_apps_card->update_data(snapshot.all_apps);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCalendarWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -144,6 +145,35 @@ TEST_F(DashboardPageTest, BothChartsGetEveryRefresh) {
     ASSERT_EQ(days.size(), 7u);
     EXPECT_EQ(days.back().day, Date(2026, 3, 10));
     EXPECT_EQ(days.back().duration_seconds, 6000);
+}
+
+TEST_F(DashboardPageTest, HourlyTooltipNamesTheWholeMinutesOfTheRealSeconds) {
+    // Monday 9 March, a day of its own. The hour's value reaches the chart as rounded hours
+    // (59 min 03 s is 0.98 h, 58.8 min); the tooltip must not take its minutes from that.
+    seed().closed("firefox", "a", "2026-03-09T09:00:00Z", "2026-03-09T09:59:03Z");
+    seed().closed("firefox", "b", "2026-03-09T11:00:00Z", "2026-03-09T11:30:58Z");
+    seed().closed("firefox", "c", "2026-03-09T13:00:00Z", "2026-03-09T13:00:36Z");
+    seed().closed("firefox", "d", "2026-03-09T15:00:00Z", "2026-03-09T16:00:00Z");
+    seed().closed("firefox", "e", "2026-03-09T17:00:00Z", "2026-03-09T17:45:30Z"); // overlapping titles
+    seed().closed("code", "f", "2026-03-09T17:30:00Z", "2026-03-09T17:59:59Z");    // unite to 59 min 59 s
+    seed().closed("code", "g", "2026-03-09T19:30:30Z", "2026-03-09T20:15:00Z");    // across two hours
+    const struct {
+        int hour;
+        const char* text;
+    } cases[] = {{9, "59m"}, {11, "30m"}, {13, "0m"}, {15, "60m"}, {17, "59m"}, {19, "29m"}, {20, "15m"}, {10, ""}};
+
+    page->refresh(snapshot_of(Date(2026, 3, 9)));
+    DailyUsageChart* chart = page->daily_chart();
+    chart->resize(770, 250);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hour);
+        const QPointF centre(chart->bar_rects()[static_cast<std::size_t>(c.hour)].center().x(), 40);
+        QMouseEvent move(QEvent::MouseMove, centre, chart->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &move);
+        ASSERT_EQ(chart->hovered_index(), c.hour);
+        EXPECT_EQ(chart->tooltip_text(), QString::fromLatin1(c.text));
+    }
 }
 
 TEST_F(DashboardPageTest, UnreadableDatabaseShowsItsMessage) {
