@@ -1,5 +1,6 @@
 #include "gui/pages/dashboard.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QStackedWidget>
@@ -106,28 +107,26 @@ void DashboardPage::build() {
     header->addWidget(m_reset_btn);
     column->addLayout(header);
 
-    // 2. Card row.
-    m_card_row = new QWidget(content);
-    auto* card_row = new QHBoxLayout(m_card_row);
-    card_row->setContentsMargins(0, 0, 0, 0);
-    card_row->setSpacing(16);
-    m_hero_card = new HeroCard(m_context.clock, m_card_row);
-    m_active_card = new ActiveCard(m_context.settings, m_context.icons, m_card_row);
-    card_row->addWidget(m_hero_card, 3);
-    card_row->addWidget(m_active_card, 2);
-    column->addWidget(m_card_row);
-
-    // 3. Activity row.
-    m_activity_row = new QWidget(content);
-    auto* activity_row = new QHBoxLayout(m_activity_row);
-    activity_row->setContentsMargins(0, 0, 0, 0);
-    activity_row->setSpacing(16);
+    // 2. Card row and 3. activity row, split 3:2. One grid holds both, so the two rows share
+    // their column edges also where the window is too narrow for the split: two rows of their
+    // own would each give way to their own cards' sizes.
+    m_cards = new QWidget(content);
+    auto* cards = new QGridLayout(m_cards);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setHorizontalSpacing(16);
+    cards->setVerticalSpacing(16);
+    cards->setColumnStretch(0, 3);
+    cards->setColumnStretch(1, 2);
+    m_hero_card = new HeroCard(m_context.clock, m_cards);
+    m_active_card = new ActiveCard(m_context.settings, m_context.icons, m_cards);
+    cards->addWidget(m_hero_card, 0, 0);
+    cards->addWidget(m_active_card, 0, 1);
     m_daily_chart = new DailyUsageChart();
-    m_timeline_card = new TimelineCard(m_daily_chart, m_activity_row);
-    m_top_apps_card = new TopAppsCard(m_context.icons, m_activity_row);
-    activity_row->addWidget(m_timeline_card, 3);
-    activity_row->addWidget(m_top_apps_card, 2);
-    column->addWidget(m_activity_row);
+    m_timeline_card = new TimelineCard(m_daily_chart, m_cards);
+    m_top_apps_card = new TopAppsCard(m_context.icons, m_cards);
+    cards->addWidget(m_timeline_card, 1, 0);
+    cards->addWidget(m_top_apps_card, 1, 1);
+    column->addWidget(m_cards);
 
     // In place of rows 2 and 3 while the database cannot be read: the reason, rather than
     // a day of zero use that never happened.
@@ -186,8 +185,7 @@ void DashboardPage::refresh(const DashboardSnapshot& snapshot) {
 
     const ReadStatus status = snapshot.status();
     m_status_card->set_status(status);
-    m_card_row->setVisible(status.ok());
-    m_activity_row->setVisible(status.ok());
+    m_cards->setVisible(status.ok());
 }
 
 void DashboardPage::update_metrics_view() {

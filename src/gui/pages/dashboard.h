@@ -89,8 +89,7 @@ private:
     DailyUsageChart* m_daily_chart = nullptr;
     dashboard::TimelineCard* m_timeline_card = nullptr;
     dashboard::TopAppsCard* m_top_apps_card = nullptr;
-    QWidget* m_card_row = nullptr;
-    QWidget* m_activity_row = nullptr;
+    QWidget* m_cards = nullptr; // the card row and the activity row
     ReadStatusCard* m_status_card = nullptr;
 };
 
