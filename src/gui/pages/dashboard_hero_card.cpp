@@ -1,5 +1,6 @@
 #include "gui/pages/dashboard_hero_card.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRadialGradient>
@@ -26,6 +27,19 @@ QString whole_percent(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.0f", value);
     return QString::fromLatin1(buffer);
+}
+
+constexpr int kTimePx = 52;
+constexpr int kTimeMinPx = 36;
+constexpr double kTimeLetterSpacingEm = -0.04;
+constexpr double kGlowRadius = 70; // the emblem's outer disc
+constexpr double kGlowGap = 8;
+
+QFont time_font(QFont font, int px) {
+    font.setPixelSize(px);
+    font.setWeight(QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kTimeLetterSpacingEm * px);
+    return font;
 }
 
 QColor accent(int alpha) {
@@ -112,9 +126,11 @@ HeroCard::HeroCard(Clock clock, QWidget* parent) : Card(parent), m_clock(std::mo
     header->addStretch(1);
     column->addLayout(header);
 
-    m_time_label = style::label(QStringLiteral("0m"), palette::TEXT_PRIMARY, 52, 800, this);
-    style::set_letter_spacing(m_time_label, -0.04, 52);
+    m_time_label = new QLabel(this);
+    m_time_label->setTextFormat(Qt::PlainText);
+    m_time_label->setText(QStringLiteral("0m"));
     column->addWidget(m_time_label);
+    fit_time_label();
 
     m_subtitle_label = style::label(QStringLiteral("Today's Screen Time"), palette::TEXT_SECONDARY, 12, 500, this);
     column->addWidget(m_subtitle_label);
@@ -132,6 +148,7 @@ HeroCard::HeroCard(Clock clock, QWidget* parent) : Card(parent), m_clock(std::mo
 
 void HeroCard::update_data(std::int64_t today_secs, std::int64_t yesterday_secs, const DashboardSnapshot* snapshot) {
     m_time_label->setText(QString::fromStdString(format_duration_compact(static_cast<double>(today_secs))));
+    fit_time_label();
     const Date today = local_today(m_clock);
     const Date shown = snapshot != nullptr ? date_of(snapshot->last_refreshed) : today;
     const HeroDayTexts texts = hero_day_texts(shown, today);
@@ -145,6 +162,29 @@ void HeroCard::update_data(std::int64_t today_secs, std::int64_t yesterday_secs,
         m_pill_kind = pill.kind;
     }
     update();
+}
+
+void HeroCard::fit_time_label() {
+    int px = kTimePx;
+    if (width() > 0) {
+        const double left = layout() != nullptr ? layout()->contentsMargins().left() : 0;
+        const double room = hero_emblem_centre(size()).x() - kGlowRadius - kGlowGap - left;
+        m_time_label->ensurePolished();
+        const QString text = m_time_label->text();
+        while (px > kTimeMinPx && QFontMetricsF(time_font(m_time_label->font(), px)).horizontalAdvance(text) > room) {
+            --px;
+        }
+    }
+    if (px != m_time_px) {
+        m_time_px = px;
+        style::set_if_changed(m_time_label, style::text(palette::TEXT_PRIMARY, px, 800));
+        style::set_letter_spacing(m_time_label, kTimeLetterSpacingEm, px);
+    }
+}
+
+void HeroCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    fit_time_label();
 }
 
 void HeroCard::paintEvent(QPaintEvent* event) {

@@ -56,9 +56,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The day's total keeps its 52 px while it ends short of the emblem's outer glow, and
+    // steps down in a card too narrow for that.
+    void fit_time_label();
+
     Clock m_clock;
+    int m_time_px = 0;
     QLabel* m_section_label;
     QLabel* m_time_label;
     QLabel* m_subtitle_label;
