@@ -67,6 +67,21 @@ QRectF value_label_box(const QRectF& bar) {
     return QRectF(bar.x() - 10, bar.y() - 18, bar.width() + 20, 16);
 }
 
+Glow glow_of(const QRectF& bar, double width) {
+    // The fade reaches 0 at the radius, and the ellipse it is drawn through reaches up 0.3 of
+    // the height: so it is seen up to 0.3 ry above the bar's top and, where the two shapes
+    // cross, up to sqrt(1 - 0.35^2) = 0.94 rx to each side of its centre.
+    constexpr double kReachUp = 0.3;
+    constexpr double kReachSide = 0.94;
+    const double r = 0.9 * bar.height();
+    const QPointF centre(bar.center().x(), bar.top());
+    const auto squeeze = [r](double room, double reach) {
+        return r > 0 ? std::clamp(room / (reach * r), 0.0, 1.0) : 0.0;
+    };
+    return {centre, r, squeeze(centre.x(), kReachSide), squeeze(width - centre.x(), kReachSide),
+            squeeze(centre.y(), kReachUp)};
+}
+
 QRectF day_label_box(int index, int count, double width, double height) {
     const double slot = (width - 2 * PAD_SIDE) / std::max(count, 1);
     return QRectF(PAD_SIDE + index * slot, height - PAD_BOTTOM + 4, slot, 16);
@@ -80,6 +95,41 @@ QColor accent(int alpha) {
     QColor c(palette::ACCENT);
     c.setAlpha(alpha);
     return c;
+}
+
+// The glow drawn a quarter at a time around its centre, each quarter with its own squeeze;
+// the quarters meet on whole pixels, so no seam shows.
+void paint_glow(QPainter& p, const weekly_chart_geometry::Glow& g, const QSize& size) {
+    if (g.radius <= 0) {
+        return;
+    }
+    const int cx = qRound(g.centre.x());
+    const int cy = qRound(g.centre.y());
+    const struct {
+        QRect clip;
+        double sx, sy;
+    } quarters[] = {
+        {QRect(QPoint(0, 0), QPoint(cx - 1, cy - 1)), g.left, g.up},
+        {QRect(QPoint(cx, 0), QPoint(size.width(), cy - 1)), g.right, g.up},
+        {QRect(QPoint(0, cy), QPoint(cx - 1, size.height())), g.left, 1.0},
+        {QRect(QPoint(cx, cy), QPoint(size.width(), size.height())), g.right, 1.0},
+    };
+    QRadialGradient glow(QPointF(0, 0), g.radius);
+    glow.setColorAt(0, accent(45));
+    glow.setColorAt(1, accent(0));
+    for (const auto& q : quarters) {
+        if (q.sx <= 0 || q.sy <= 0 || q.clip.isEmpty()) {
+            continue;
+        }
+        p.save();
+        p.setClipRect(q.clip);
+        p.translate(g.centre);
+        p.scale(q.sx, q.sy);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(QRectF(-g.radius, -0.3 * g.radius, 2 * g.radius, 2 * g.radius));
+        p.restore();
+    }
 }
 
 QString short_weekday(const Date& day) {
@@ -162,16 +212,9 @@ void WeeklyChart::paintEvent(QPaintEvent*) {
         const DailyUsageSummary& day = m_days[static_cast<std::size_t>(i)];
         const bool highlighted = m_today && *m_today == day.day;
         const bool hovered = i == m_hovered_index;
-        const double cx = bar.center().x();
 
         if (highlighted) {
-            const double r = 0.9 * bar.height();
-            QRadialGradient glow(QPointF(cx, bar.top()), r);
-            glow.setColorAt(0, accent(45));
-            glow.setColorAt(1, accent(0));
-            p.setPen(Qt::NoPen);
-            p.setBrush(glow);
-            p.drawEllipse(QRectF(cx - r, bar.top() - 0.3 * r, 2 * r, 2 * r));
+            paint_glow(p, weekly_chart_geometry::glow_of(bar, width()), size());
         }
 
         QLinearGradient fill(bar.topLeft(), bar.bottomLeft());

@@ -41,6 +41,18 @@ int hovered_index(const std::vector<QRectF>& bars, QPointF point);
 QString format_bar_label(std::int64_t seconds);
 
 QRectF value_label_box(const QRectF& bar);
+
+// The highlighted bar's glow: a radial fade from the bar's top centre with a radius of 0.9 of
+// the bar's height, drawn through the circle of that radius that starts 0.3 of it above the
+// centre. Where the chart's edge comes nearer than the glow reaches, the glow is squeezed on
+// that side only (left, right, up), so it fades out inside the chart instead of being cut
+// off by it; each squeeze is a factor of at most 1.
+struct Glow {
+    QPointF centre;
+    double radius;
+    double left, right, up;
+};
+Glow glow_of(const QRectF& bar, double width);
 QRectF day_label_box(int index, int count, double width, double height);
 
 } // namespace lumivane::dashboard::weekly_chart_geometry
