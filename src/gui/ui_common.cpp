@@ -1,5 +1,6 @@
 #include "gui/ui_common.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -8,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -283,7 +285,48 @@ QWidget* make_scrolling_page(QWidget* page, const QString& content_name) {
     return content;
 }
 
-void style_calendar_formats(QCalendarWidget* calendar) {
+namespace {
+
+constexpr QSize kCalendarMinimum(340, 250);
+constexpr int kArrowSize = 16;
+
+// A chevron pointing left or right, drawn sharp at the screen's pixel ratio.
+QIcon month_arrow(bool left, const QColor& color) {
+    const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(kArrowSize, kArrowSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double tip = left ? 5.5 : 10.5;
+    const double tail = left ? 10.0 : 6.0;
+    const QPointF points[] = {{tail, 3.5}, {tip, 8.0}, {tail, 12.5}};
+    p.drawPolyline(points, 3);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+void style_calendar(QCalendarWidget* calendar) {
+    const QLatin1String card(palette::CARD);
+    const QLatin1String text(palette::TEXT_PRIMARY);
+    // A rule for :disabled sets the palette's disabled colours, which the grid uses for the
+    // days of the neighbouring months.
+    calendar->setStyleSheet(
+        QStringLiteral("QCalendarWidget QWidget { background: %1; color: %2; font-family: \"Inter\", sans-serif; }"
+                       "QCalendarWidget QAbstractItemView:enabled { background: %1; color: %2;"
+                       " selection-background-color: %3; selection-color: %4; }"
+                       "QCalendarWidget QAbstractItemView:disabled { color: %5; }"
+                       "QCalendarWidget QMenu { background: %1; color: %2; }"
+                       "QCalendarWidget QToolButton { color: %2; background: transparent; border: none; }"
+                       "QCalendarWidget QToolButton:hover { background: %6; border-radius: 4px; }"
+                       "QCalendarWidget QToolButton#qt_calendar_monthbutton { padding: 2px 18px 2px 6px; }"
+                       "QCalendarWidget QToolButton#qt_calendar_monthbutton::menu-indicator {"
+                       " subcontrol-origin: padding; subcontrol-position: right center; right: 4px; }")
+            .arg(card, text, QLatin1String(palette::ACCENT), QLatin1String(palette::WHITE),
+                 QLatin1String(palette::TEXT_MUTED), QLatin1String(palette::CARD_LIGHTER)));
+
     QTextCharFormat header;
     header.setBackground(QColor(palette::CARD));
     header.setForeground(QColor(palette::TEXT_SECONDARY));
@@ -291,6 +334,18 @@ void style_calendar_formats(QCalendarWidget* calendar) {
     for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
         calendar->setWeekdayTextFormat(day, QTextCharFormat());
     }
+
+    const QColor arrow(palette::TEXT_SECONDARY);
+    const bool rtl = calendar->layoutDirection() == Qt::RightToLeft;
+    if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+        prev->setIcon(month_arrow(!rtl, arrow));
+        prev->setIconSize(QSize(kArrowSize, kArrowSize));
+    }
+    if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+        next->setIcon(month_arrow(rtl, arrow));
+        next->setIconSize(QSize(kArrowSize, kArrowSize));
+    }
+    calendar->setMinimumSize(calendar->minimumSize().expandedTo(kCalendarMinimum));
 }
 
 } // namespace lumivane

@@ -164,8 +164,12 @@ void style_page_scroll_area(QScrollArea* area);
 // `content_name`, on the page background), in which the page lays out its contents.
 QWidget* make_scrolling_page(QWidget* page, const QString& content_name);
 
-// The weekday header on a dark card and weekends in the grid's own text colour: calendars
-// take these from text formats, which style sheets do not reach.
-void style_calendar_formats(QCalendarWidget* calendar);
+// Every date picker's month calendar in the dark theme: the grid, its menus and buttons on
+// CARD with TEXT_PRIMARY text and the selected day on ACCENT; days of the neighbouring months
+// in TEXT_MUTED; the weekday header in TEXT_SECONDARY and weekends like the other days (those
+// two come from text formats, which style sheets do not reach); the month arrows drawn in
+// TEXT_SECONDARY instead of the toolkit's icons; the month menu's arrow beside the month's
+// name, not over it; and room for six weeks.
+void style_calendar(QCalendarWidget* calendar);
 
 } // namespace lumivane

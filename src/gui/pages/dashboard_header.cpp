@@ -83,21 +83,11 @@ CalendarPopup::CalendarPopup(const QDate& start, QWidget* parent)
     m_calendar = new QCalendarWidget(this);
     m_calendar->setGridVisible(false);
     m_calendar->setSelectedDate(start);
-    style_calendar_formats(m_calendar);
+    style_calendar(m_calendar);
     layout->addWidget(m_calendar);
 
-    const QString card = QLatin1String(palette::CARD);
-    const QString text = QLatin1String(palette::TEXT_PRIMARY);
-    setStyleSheet(
-        QStringLiteral("QDialog, QDialog QWidget { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                       "QCalendarWidget QWidget { background: %1; color: %3; font-family: \"Inter\", sans-serif; }"
-                       "QCalendarWidget QAbstractItemView:enabled { background: %1; color: %3;"
-                       " selection-background-color: %4; selection-color: %6; }"
-                       "QCalendarWidget QMenu { background: %1; color: %3; }"
-                       "QCalendarWidget QToolButton { color: %3; background: transparent; border: none; }"
-                       "QCalendarWidget QToolButton:hover { background: %5; border-radius: 4px; }")
-            .arg(card, QLatin1String(palette::CARD_BORDER), text, QLatin1String(palette::ACCENT),
-                 QLatin1String(palette::CARD_LIGHTER), QLatin1String(palette::WHITE)));
+    setStyleSheet(QStringLiteral("QDialog, QDialog QWidget { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(QLatin1String(palette::CARD), QLatin1String(palette::CARD_BORDER)));
 
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate&) { accept(); });
     connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate&) { accept(); });

@@ -61,21 +61,14 @@ QString date_picker_qss() {
                " border-left: 1px solid %2; background: %9; border-top-right-radius: 7px;"
                " border-bottom-right-radius: 7px; }"
                "QDateEdit::drop-down:hover { background: %2; }"
-               "QDateEdit::down-arrow { image: url(\"%10\"); width: 14px; height: 14px; }"
-               "QCalendarWidget QWidget { background: %1; color: %4; font-family: \"Inter\", sans-serif; }"
-               "QCalendarWidget QAbstractItemView:enabled { background: %1; color: %4;"
-               " selection-background-color: %11; selection-color: %12; }"
-               "QCalendarWidget QMenu { background: %1; color: %4; }"
-               "QCalendarWidget QToolButton { color: %4; background: transparent; border: none; }"
-               "QCalendarWidget QToolButton:hover { background: %9; border-radius: 4px; }")
+               "QDateEdit::down-arrow { image: url(\"%10\"); width: 14px; height: 14px; }")
         .arg(QLatin1String(palette::CARD), QLatin1String(palette::CARD_BORDER))
         .arg(s(8))
         .arg(QLatin1String(palette::TEXT_PRIMARY), sf(12))
         .arg(s(6))
         .arg(s(12))
         .arg(s(110))
-        .arg(QLatin1String(palette::CARD_LIGHTER), arrow, QLatin1String(palette::ACCENT),
-             QLatin1String(palette::WHITE));
+        .arg(QLatin1String(palette::CARD_LIGHTER), arrow);
 }
 
 QString grouping_subtitle(trend_geometry::Grouping grouping) {
@@ -230,7 +223,7 @@ QWidget* ReportsPage::build_custom_range(QWidget* parent) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setStyleSheet(qss);
-        style_calendar_formats(edit->calendarWidget());
+        style_calendar(edit->calendarWidget());
         // Qt's own range runs from 1752 to 9999; a range as long as that would only ever
         // show empty days. The bounds follow the stored data once it is known.
         edit->setDateRange(
