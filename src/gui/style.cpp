@@ -52,6 +52,14 @@ void set_letter_spacing(QLabel* label, double em, int pixel_size) {
     label->setFont(font);
 }
 
+void set_caption_spacing(QLabel* label, double em, int pixel_size) {
+    constexpr double kWordExtraEm = 0.25;
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, em * pixel_size);
+    font.setWordSpacing((kWordExtraEm + em) * pixel_size);
+    label->setFont(font);
+}
+
 void set_if_changed(QWidget* widget, const QString& style) {
     if (widget->styleSheet() != style) {
         widget->setStyleSheet(style);

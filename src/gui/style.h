@@ -31,6 +31,10 @@ QLabel* label(const QString& text, const char* color, int pixel_size, int weight
 QLabel* caption(const QString& text, const char* color, int pixel_size, int weight, double em,
                 QWidget* parent = nullptr);
 void set_letter_spacing(QLabel* label, double em, int pixel_size);
+// The spacing of a caption in capitals: the letter spacing as above, and a word space widened
+// with it (by a quarter em and the letter spacing once more), since capitals with only the
+// font's own word space read as one word ("TOTALSCREEN TIME").
+void set_caption_spacing(QLabel* label, double em, int pixel_size);
 
 // Sets a style sheet only when it differs: a widget restyled every second otherwise
 // re-polishes every second.

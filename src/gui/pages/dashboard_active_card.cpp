@@ -71,7 +71,7 @@ ActiveCard::ActiveCard(SettingsManager& settings, IconLookup icons, QWidget* par
 
     auto* header = new QHBoxLayout();
     QLabel* caption = style::label(QStringLiteral("CURRENTLY ACTIVE"), palette::ACCENT, 10, 700, this);
-    style::set_letter_spacing(caption, 0.12, 10);
+    style::set_caption_spacing(caption, 0.12, 10);
     header->addWidget(caption);
     header->addStretch(1);
     column->addLayout(header);

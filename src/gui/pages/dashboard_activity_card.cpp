@@ -24,6 +24,7 @@ QVBoxLayout* stat_column(QWidget* parent, const QString& glyph, const QString& c
     row->addStretch(1);
     column->addLayout(row);
     caption_out = style::label(caption, palette::TEXT_MUTED, 9, 600, parent);
+    style::set_caption_spacing(caption_out, 0.0, 9);
     QFont font = caption_out->font();
     font.setCapitalization(QFont::AllUppercase);
     caption_out->setFont(font);
@@ -39,7 +40,7 @@ TimelineCard::TimelineCard(QWidget* chart, QWidget* parent) : Card(parent) {
     column->setSpacing(12);
 
     m_header = style::label(QStringLiteral("ACTIVITY TIMELINE"), palette::TEXT_MUTED, 10, 700, this);
-    style::set_letter_spacing(m_header, 0.12, 10);
+    style::set_caption_spacing(m_header, 0.12, 10);
     column->addWidget(m_header);
     column->addWidget(style::label(QStringLiteral("A clear view of screen pressure and focus rhythms"),
                                    palette::TEXT_SECONDARY, 11, 500, this));

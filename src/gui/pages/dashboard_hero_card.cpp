@@ -121,7 +121,7 @@ HeroCard::HeroCard(Clock clock, QWidget* parent) : Card(parent), m_clock(std::mo
 
     auto* header = new QHBoxLayout();
     m_section_label = style::label(QStringLiteral("TODAY"), palette::ACCENT, 10, 700, this);
-    style::set_letter_spacing(m_section_label, 0.12, 10);
+    style::set_caption_spacing(m_section_label, 0.12, 10);
     header->addWidget(m_section_label);
     header->addStretch(1);
     column->addLayout(header);
