@@ -181,7 +181,7 @@ void DashboardPage::refresh(const DashboardSnapshot& snapshot) {
     m_daily_chart->update_chart(labels, snapshot.hourly_values, snapshot.hourly_seconds);
     m_timeline_card->weekly_chart()->set_data(snapshot.weekly_days, shown);
     update_metrics_view();
-    m_top_apps_card->update_data(snapshot.all_apps);
+    m_top_apps_card->update_data(snapshot.all_apps, day_in_words(shown, local_today(m_context.clock)));
 
     const ReadStatus status = snapshot.status();
     m_status_card->set_status(status);

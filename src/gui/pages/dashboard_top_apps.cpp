@@ -158,8 +158,18 @@ TopAppsCard::TopAppsCard(IconLookup icons, QWidget* parent) : Card(parent) {
 
     m_summary_label =
         style::label(QStringLiteral("Most used apps by time today"), palette::TEXT_SECONDARY, 11, 500, this);
+    // Wraps rather than widening the card in a narrow window.
+    m_summary_label->setWordWrap(true);
     column->addWidget(m_summary_label);
     column->addSpacing(10);
+
+    // In place of the rows for a day without applications, rather than a blank card.
+    m_empty_label = style::label(QString(), palette::TEXT_MUTED, 12, 500, this);
+    m_empty_label->setAlignment(Qt::AlignCenter);
+    m_empty_label->setWordWrap(true);
+    m_empty_label->setMinimumHeight(48);
+    m_empty_label->hide();
+    column->addWidget(m_empty_label);
 
     for (AppRow*& row : m_rows) {
         row = new AppRow(icons, this);
@@ -192,7 +202,7 @@ TopAppsCard::TopAppsCard(IconLookup icons, QWidget* parent) : Card(parent) {
     connect(m_more_btn, &QPushButton::clicked, this, &TopAppsCard::view_all_requested);
 }
 
-void TopAppsCard::update_data(const std::vector<AppUsageSummary>& apps) {
+void TopAppsCard::update_data(const std::vector<AppUsageSummary>& apps, const QString& day) {
     std::int64_t total = 0;
     std::int64_t largest = 1;
     if (!apps.empty()) {
@@ -202,9 +212,12 @@ void TopAppsCard::update_data(const std::vector<AppUsageSummary>& apps) {
             largest = std::max(largest, app.duration_seconds);
         }
     }
-    m_summary_label->setText(QString::number(apps.size()) + QStringLiteral(" apps tracked today \u00B7 ") +
+    m_summary_label->setText(QString::number(apps.size()) + QStringLiteral(" apps tracked ") + day +
+                             QStringLiteral(" \u00B7 ") +
                              QString::fromStdString(format_duration_compact(static_cast<double>(total))) +
                              QStringLiteral(" total"));
+    m_empty_label->setText(QStringLiteral("No applications tracked ") + day);
+    m_empty_label->setVisible(apps.empty());
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         AppRow* row = m_rows[i];
         if (i < apps.size()) {

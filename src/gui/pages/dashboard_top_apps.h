@@ -76,10 +76,12 @@ public:
 
     explicit TopAppsCard(IconLookup icons, QWidget* parent = nullptr);
 
-    // The day's applications, longest first.
-    void update_data(const std::vector<AppUsageSummary>& apps);
+    // The day's applications, longest first; `day` names the day in the summary and in the
+    // line shown when it has none ("today", "yesterday", "on Saturday", ...).
+    void update_data(const std::vector<AppUsageSummary>& apps, const QString& day = QStringLiteral("today"));
 
     QLabel* summary_label() const { return m_summary_label; }
+    QLabel* empty_label() const { return m_empty_label; }
     const std::array<AppRow*, MAX_VISIBLE>& rows() const { return m_rows; }
     QWidget* more_container() const { return m_more_container; }
     QPushButton* more_button() const { return m_more_btn; }
@@ -90,6 +92,7 @@ signals:
 
 private:
     QLabel* m_summary_label;
+    QLabel* m_empty_label;
     std::array<AppRow*, MAX_VISIBLE> m_rows{};
     QWidget* m_more_container;
     QPushButton* m_more_btn;
