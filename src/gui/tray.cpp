@@ -31,9 +31,11 @@ QMenu::item {
     font-size: 12px; font-weight: 500; padding: 5px 12px; margin: 1px;
 }
 QMenu::item:selected { background-color: %4; color: %5; }
+QMenu::item:disabled, QMenu::item:disabled:selected { background-color: transparent; color: %6; }
 QMenu::separator { height: 1px; background: %2; margin: 3px 4px; }
 )")
-        .arg(palette::CARD, palette::MENU_BORDER, palette::TEXT_PRIMARY, palette::MENU_SELECTED, palette::WHITE);
+        .arg(palette::CARD, palette::MENU_BORDER, palette::TEXT_PRIMARY, palette::MENU_SELECTED, palette::WHITE,
+             palette::TEXT_MUTED);
 }
 
 QIcon logo() {
