@@ -38,6 +38,9 @@ constexpr QSize kWindowSize(1280, 820);
 constexpr QSize kMinimumWindowSize(1024, 680);
 constexpr int kTransitionMs = 120;
 constexpr int kToastTimeoutMs = 3000;
+constexpr int kToastTop = 18;
+constexpr int kToastRight = 18;
+constexpr int kToastBelowHeader = 10;
 
 // Runs one reload and reports its error on standard error instead of letting it leave
 // the event loop: the window and its timers go on.
@@ -314,8 +317,19 @@ void MainWindow::position_refresh_toast() {
         return;
     }
     m_refresh_toast->adjustSize();
-    const int x = std::max(12, width() - m_refresh_toast->width() - 18);
-    m_refresh_toast->move(x, 18);
+    int right = width() - kToastRight;
+    int y = kToastTop;
+    // Below the Dashboard page's header row, whose switch and reset button it would cover at
+    // the top right, and flush with the row's right end; never higher than its usual top.
+    if (m_stack->currentWidget() == m_dashboard_page) {
+        const QRect header = m_dashboard_page->header_geometry();
+        if (header.isValid()) {
+            const QPoint corner = m_dashboard_page->mapTo(centralWidget(), header.bottomRight());
+            right = std::min(right, corner.x() + 1);
+            y = std::max(y, corner.y() + 1 + kToastBelowHeader);
+        }
+    }
+    m_refresh_toast->move(std::max(12, right - m_refresh_toast->width()), y);
 }
 
 void MainWindow::show_refresh_toast() {

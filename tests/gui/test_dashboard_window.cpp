@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
@@ -17,6 +18,7 @@
 #include "gui/page_fixture.h"
 #include "gui/pages/dashboard.h"
 #include "gui/pages/dashboard_active_card.h"
+#include "gui/pages/dashboard_header.h"
 #include "gui/pages/settings.h"
 #include "gui/sidebar.h"
 #include "gui/toast.h"
@@ -265,17 +267,40 @@ TEST_F(MainWindowTest, DateSlotsMoveTheDayButNeverPastToday) {
     EXPECT_EQ(toast->message_label()->text(), QStringLiteral("Your dashboard has been updated."));
 }
 
-TEST_F(MainWindowTest, ToastSitsAtTheTopRight) {
+TEST_F(MainWindowTest, ToastSitsAtTheRightBelowTheDashboardHeader) {
     auto window = make_window();
     window->setMinimumSize(0, 0);
     window->show(); // a hidden window gets its resize events only when shown
-    window->resize(700, 500);
+    window->resize(1000, 600);
+    QCoreApplication::processEvents();
     auto* toast = window->findChild<detail::ToastPopup*>();
-    EXPECT_EQ(window->width(), 700);
-    EXPECT_EQ(toast->x(), 700 - 260 - 18);
-    EXPECT_EQ(toast->y(), 18);
-    window->resize(1000, 500);
-    EXPECT_EQ(toast->x(), window->width() - 260 - 18);
+    auto* dashboard = window->findChild<DashboardPage*>();
+    emit dashboard->reset_date_requested();
+    EXPECT_EQ(toast->width(), 260);
+    const auto header_corner = [&] {
+        return dashboard->mapTo(window->centralWidget(), dashboard->header_geometry().bottomRight());
+    };
+    EXPECT_EQ(toast->geometry().right(), header_corner().x()); // flush with the reset button
+    // At rest it covers none of the header's controls (the switch and the reset button).
+    QElapsedTimer slide;
+    slide.start();
+    ASSERT_TRUE(run_until([&] { return slide.elapsed() > 300; })); // the slide in has ended
+    ASSERT_TRUE(toast->isVisible());
+    const QRect resting = toast->geometry();
+    for (QWidget* control : {static_cast<QWidget*>(dashboard->view_toggle()),
+                             static_cast<QWidget*>(dashboard->reset_button())}) {
+        const QRect at(control->mapTo(window->centralWidget(), QPoint(0, 0)), control->size());
+        EXPECT_FALSE(resting.intersects(at)) << resting.y() << " vs " << at.bottom();
+    }
+    EXPECT_EQ(resting.top(), header_corner().y() + 1 + 10);
+    window->resize(1200, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toast->geometry().right(), header_corner().x());
+    // Elsewhere than on the Dashboard page it keeps to the window's top right.
+    window->on_nav_click(kGoalsPageIndex);
+    emit dashboard->reset_date_requested();
+    EXPECT_EQ(toast->x(), 1200 - 260 - 18);
+    EXPECT_EQ(toast->y(), 18 - 10); // where its slide starts
 }
 
 TEST(ClampToAvailable, KeepsTheWindowOnTheScreen) {

@@ -64,12 +64,14 @@ DashboardPage::~DashboardPage() = default;
 
 void DashboardPage::build() {
     QWidget* content = make_scrolling_page(this, QStringLiteral("dashboard_content"));
+    m_content = content;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(28, 14, 28, 28);
     column->setSpacing(16);
 
     // 1. Header row.
     auto* header = new QHBoxLayout();
+    m_header = header;
     header->setSpacing(8);
     m_date_btn = header_button(QStringLiteral("\u2014"), QStringLiteral("Click to choose a specific date"), content);
     m_date_btn->setStyleSheet(
@@ -150,6 +152,11 @@ void DashboardPage::build() {
 
 void DashboardPage::set_repository(std::shared_ptr<DashboardRepository> repository) {
     m_repository = std::move(repository);
+}
+
+QRect DashboardPage::header_geometry() const {
+    const QRect row = m_header->geometry();
+    return QRect(m_content->mapTo(this, row.topLeft()), row.size());
 }
 
 bool DashboardPage::showing_status() const {

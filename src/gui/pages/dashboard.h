@@ -7,6 +7,8 @@
 // its selected day and the page asks it for another day through signals.
 
 #include <QDate>
+#include <QHBoxLayout>
+#include <QRect>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -56,6 +58,8 @@ public:
     DailyUsageChart* daily_chart() const { return m_daily_chart; }
     dashboard::TimelineCard* timeline_card() const { return m_timeline_card; }
     dashboard::TopAppsCard* top_apps_card() const { return m_top_apps_card; }
+    // The header row (date, day buttons, Day/Week switch, reset) in the page's coordinates.
+    QRect header_geometry() const;
     // Shown in place of the cards while the database cannot be read.
     QLabel* status_label() const;
     bool showing_status() const;
@@ -79,6 +83,8 @@ private:
     std::shared_ptr<DashboardRepository> m_repository;
     std::optional<DashboardSnapshot> m_last_snapshot;
 
+    QWidget* m_content = nullptr;
+    QHBoxLayout* m_header = nullptr;
     QPushButton* m_date_btn = nullptr;
     QPushButton* m_prev_btn = nullptr;
     QPushButton* m_next_btn = nullptr;
