@@ -21,6 +21,8 @@
 namespace lumivane::detail {
 namespace {
 
+constexpr int kQuoteGap = 12; // between the quote card and Settings
+
 QString label_style(const char* color, int pixel_size, int weight) {
     return QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent; border: none;")
         .arg(QLatin1String(color))
@@ -297,10 +299,10 @@ Sidebar::Sidebar(NavigateCallback navigate_callback, QWidget* parent, std::files
         add_button(NAV_ITEMS[i], i);
     }
     column->addStretch(1);
-    auto* quote = new QuoteCard(this);
-    quote->setObjectName(QStringLiteral("quote_card"));
-    column->addWidget(quote);
-    column->addSpacing(12);
+    m_quote = new QuoteCard(this);
+    m_quote->setObjectName(QStringLiteral("quote_card"));
+    column->addWidget(m_quote);
+    column->addSpacing(kQuoteGap);
     add_button(SETTINGS_ITEM, kNavItemCount);
 
     set_active(0);
@@ -310,6 +312,17 @@ void Sidebar::set_active(int index) {
     for (NavButton* button : m_buttons) {
         button->set_active(button->index() == index);
     }
+}
+
+void Sidebar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The column may come up to the gap above Settings short: the layout then takes it from
+    // the gaps and nothing overlaps (1366 x 768 at the interface scale is 11 px short).
+    int needed = layout()->minimumSize().height() - kQuoteGap;
+    if (m_quote->isHidden()) {
+        needed += m_quote->height() + layout()->spacing();
+    }
+    m_quote->setVisible(height() >= needed);
 }
 
 void Sidebar::paintEvent(QPaintEvent*) {

@@ -97,9 +97,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // On a screen too short for the whole column (1280 x 720 at the interface scale), the
+    // quote card steps aside instead of the Settings entry being drawn over it.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::vector<NavButton*> m_buttons;
+    QuoteCard* m_quote = nullptr;
 };
 
 } // namespace lumivane::detail
