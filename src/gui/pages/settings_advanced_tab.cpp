@@ -18,7 +18,7 @@
 namespace lumivane::settings {
 namespace {
 
-using Reset = std::function<DashboardRepository::ResetResult(DashboardRepository&)>;
+using Reset = AdvancedTab::Reset;
 
 // The reset on the worker thread. The repository may be called from several threads at once,
 // so the interface thread goes on reading through it meanwhile.
@@ -113,34 +113,29 @@ void AdvancedTab::set_busy(bool busy) {
 }
 
 void AdvancedTab::on_reset_today() {
-    if (!m_repository || m_tasks.busy()) {
-        return;
-    }
-    if (!m_desktop.confirm(this, QStringLiteral("Confirm Deletion"),
-                           QStringLiteral("Are you sure you want to delete all tracking data for today?"))) {
-        return;
-    }
-    log_debug("Deleting today's data");
     // From local midnight, the start of the "today" that every other page shows.
-    m_tasks.start(reset_work(
-        m_repository, [](DashboardRepository& repository) { return repository.reset_today(); },
-        QStringLiteral("Data Reset"),
-        QStringLiteral("Today's tracking data has been cleared.")));
+    confirm_and_reset({QStringLiteral("Confirm Deletion"),
+                       QStringLiteral("Are you sure you want to delete all tracking data for today?"),
+                       QStringLiteral("Data Reset"), QStringLiteral("Today's tracking data has been cleared.")},
+                      [](DashboardRepository& repository) { return repository.reset_today(); });
 }
 
 void AdvancedTab::on_reset_all() {
+    confirm_and_reset({QStringLiteral("Confirm Wipe"),
+                       QStringLiteral("Are you ABSOLUTELY sure you want to wipe all tracking data forever?"),
+                       QStringLiteral("Database Wiped"), QStringLiteral("All tracking data has been permanently wiped.")},
+                      [](DashboardRepository& repository) { return repository.reset_all(); });
+}
+
+void AdvancedTab::confirm_and_reset(const ResetTexts& texts, Reset reset) {
     if (!m_repository || m_tasks.busy()) {
+        return; // no question either
+    }
+    if (!m_desktop.confirm(this, texts.question_title, texts.question)) {
         return;
     }
-    if (!m_desktop.confirm(this, QStringLiteral("Confirm Wipe"),
-                           QStringLiteral("Are you ABSOLUTELY sure you want to wipe all tracking data forever?"))) {
-        return;
-    }
-    log_debug("Wiping all data");
-    m_tasks.start(reset_work(
-        m_repository, [](DashboardRepository& repository) { return repository.reset_all(); },
-        QStringLiteral("Database Wiped"),
-        QStringLiteral("All tracking data has been permanently wiped.")));
+    log_debug("Starting: " + texts.done_title.toStdString());
+    m_tasks.start(reset_work(m_repository, std::move(reset), texts.done_title, texts.done_text));
 }
 
 } // namespace lumivane::settings

@@ -5,13 +5,15 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+
+#include "database/dashboard.h"
 
 #include "gui/pages/settings_desktop.h"
 
 namespace lumivane {
 
-class DashboardRepository;
 class SettingsManager;
 
 namespace settings {
@@ -33,7 +35,17 @@ public:
     ActionCard* reset_today_tile() const { return m_reset_today; }
     ActionCard* wipe_tile() const { return m_wipe; }
 
+    using Reset = std::function<DashboardRepository::ResetResult(DashboardRepository&)>;
+
 private:
+    struct ResetTexts {
+        QString question_title;
+        QString question;
+        QString done_title;
+        QString done_text;
+    };
+    // Asks, then runs `reset` on the worker; nothing without a repository or while one runs.
+    void confirm_and_reset(const ResetTexts& texts, Reset reset);
     void on_reset_today();
     void on_reset_all();
     void set_busy(bool busy);
