@@ -43,8 +43,7 @@ QLabel* centred(QLabel* label) {
 SummaryChip::SummaryChip(const QString& icon_char, const QString& caption, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("summaryChip"));
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QFrame#summaryChip { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(QLatin1String(palette::CARD), QLatin1String(palette::CARD_BORDER)));
+    setStyleSheet(style::card(objectName(), 12, false));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 14, 18, 14);
     column->setSpacing(4);

@@ -67,10 +67,7 @@ TimelineEntryCard::TimelineEntryCard(IconLookup icons, QWidget* parent) : QFrame
     setFrameShape(QFrame::NoFrame);
     // The :hover rule follows the pointer over the card and its children.
     setAttribute(Qt::WA_Hover, true);
-    setStyleSheet(QStringLiteral("QFrame#tlCard { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                                 "QFrame#tlCard:hover { background: %3; }")
-                      .arg(QLatin1String(palette::CARD), QLatin1String(palette::CARD_BORDER),
-                           QLatin1String(palette::CARD_LIGHTER)));
+    setStyleSheet(style::card(objectName(), 10, true));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 18, 12);
