@@ -1,5 +1,7 @@
 #include "tracker/session_tracker.h"
 
+#include <algorithm>
+
 #include "utils/logging.h"
 #include "utils/settings.h"
 #include "utils/unicode.h"
@@ -87,28 +89,27 @@ void SessionTracker::process_window_state(const WindowState& state) {
         start_session(app_name, window_title, at);
         return;
     }
-    if (m_active->app_name == app_name && m_active->window_title == window_title) {
-        if (!m_unwritten_end) {
-            record_heartbeat(app_name, window_title, at);
-            return;
-        }
-        // It ended earlier, when its end could not be written; this is a new session.
-        switch_session(app_name, window_title, at, true);
+    // Compared with the session seen last, whether or not its row could be written yet.
+    const bool written = m_unwritten.empty();
+    const std::string& latest_app = written ? m_active->app_name : m_unwritten.back().app_name;
+    const std::string& latest_title = written ? m_active->window_title : m_unwritten.back().window_title;
+    const bool ended = written ? m_unwritten_end.has_value() : m_unwritten.back().end.has_value();
+    const bool same_window = latest_app == app_name && latest_title == window_title;
+    if (same_window && !ended) {
+        record_heartbeat(app_name, window_title, at);
         return;
     }
-    log_info("active app changed");
-    // A switch to this window that failed earlier happened then, not now.
-    const bool retried = m_unwritten_end && m_unwritten_end->next == std::pair(app_name, window_title);
-    const DateTime start = retried ? m_unwritten_end->at : at;
-    switch_session(app_name, window_title, start, false);
-    if (start < at) {
-        record_heartbeat(app_name, window_title, at);
+    if (!same_window) {
+        log_info("active app changed");
     }
+    // The same window after an end that could not be written yet is a new session.
+    begin_session(app_name, window_title, at, same_window);
 }
 
 void SessionTracker::record_heartbeat(const std::string& app_name, const std::string& window_title,
                                       const DateTime& at) {
     m_last_seen = at; // seen, even should the write fail
+    write_unwritten();
     if (at == m_active->last_heartbeat_at) {
         return; // the row says so already (a file that is not rewritten)
     }
@@ -123,29 +124,37 @@ void SessionTracker::record_heartbeat(const std::string& app_name, const std::st
     start_session(app_name, window_title, at);
 }
 
-void SessionTracker::switch_session(const std::string& app_name, const std::string& window_title,
-                                    const DateTime& start, bool resumed) {
-    const DateTime end = m_unwritten_end ? std::min(m_unwritten_end->at, start) : start;
-    const std::int64_t duration = duration_seconds(m_active->start_at, end);
-    std::int64_t id = 0;
-    try {
-        id = m_store.switch_session(m_active->session_id, to_storage_timestamp(end), duration, app_name, window_title,
-                                    to_storage_timestamp(start));
-    } catch (...) {
-        // Nothing was written: the open session stays, and the switch is tried again.
-        if (!m_unwritten_end) {
-            m_unwritten_end = UnwrittenEnd{end, std::pair(app_name, window_title)};
+void SessionTracker::begin_session(const std::string& app_name, const std::string& window_title, const DateTime& at,
+                                   bool resumed) {
+    if (m_unwritten.size() == kMaxUnwritten) {
+        // No room for more: the oldest is let go, and the session before it ends where it began.
+        const DateTime dropped = m_unwritten.front().start;
+        m_unwritten_end = m_unwritten_end ? std::min(*m_unwritten_end, dropped) : dropped;
+        m_unwritten.pop_front();
+    }
+    m_unwritten.push_back({app_name, window_title, at, std::nullopt, resumed});
+    m_last_seen = at;
+    write_unwritten();
+}
+
+void SessionTracker::write_unwritten() {
+    while (!m_unwritten.empty()) {
+        const UnwrittenSession& next = m_unwritten.front();
+        const DateTime end = m_unwritten_end ? std::min(*m_unwritten_end, next.start) : next.start;
+        const std::int64_t duration = duration_seconds(m_active->start_at, end);
+        // Both rows or neither: a failure leaves everything to be tried again.
+        const std::int64_t id =
+            m_store.switch_session(m_active->session_id, to_storage_timestamp(end), duration, next.app_name,
+                                   next.window_title, to_storage_timestamp(next.start));
+        log_session_ended(duration);
+        if (next.resumed) {
+            log_info("tracker resumed");
         }
-        throw;
+        m_active = ActiveSession{id, next.app_name, next.window_title, next.start, next.start};
+        m_unwritten_end = next.end;
+        m_unwritten.pop_front();
+        log_session_started();
     }
-    log_session_ended(duration);
-    if (resumed) {
-        log_info("tracker resumed");
-    }
-    m_active = ActiveSession{id, app_name, window_title, start, start};
-    m_last_seen = start;
-    m_unwritten_end.reset();
-    log_session_started();
 }
 
 void SessionTracker::process_idle_tick() {
@@ -178,6 +187,7 @@ void SessionTracker::forget_active_session() {
     m_active.reset();
     m_last_seen.reset();
     m_unwritten_end.reset();
+    m_unwritten.clear();
 }
 
 void SessionTracker::end_idle_session() {
@@ -208,17 +218,17 @@ void SessionTracker::end_session(const DateTime& at) {
     if (!m_active) {
         return;
     }
-    const DateTime end = m_unwritten_end ? std::min(m_unwritten_end->at, at) : at;
-    const std::int64_t duration = duration_seconds(m_active->start_at, end);
-    try {
-        // A row deleted meanwhile changes nothing here; the next start writes a new one.
-        m_store.end_session(m_active->session_id, to_storage_timestamp(end), duration);
-    } catch (...) {
-        if (!m_unwritten_end) {
-            m_unwritten_end = UnwrittenEnd{end, std::nullopt};
-        }
-        throw;
+    {
+        // The end is the latest session's; an earlier end of it that could not be written
+        // keeps its time. The sessions before it are written first.
+        std::optional<DateTime>& end = m_unwritten.empty() ? m_unwritten_end : m_unwritten.back().end;
+        end = end ? std::min(*end, at) : at;
     }
+    write_unwritten();
+    const DateTime end = *m_unwritten_end;
+    const std::int64_t duration = duration_seconds(m_active->start_at, end);
+    // A row deleted meanwhile changes nothing here; the next start writes a new one.
+    m_store.end_session(m_active->session_id, to_storage_timestamp(end), duration);
     log_session_ended(duration);
     m_active.reset();
     m_last_seen.reset();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "database/session_store.h"
 #include "models/session.h"
@@ -38,14 +39,19 @@ public:
     double timeout_seconds() const { return m_timeout_seconds; }
 
 private:
-    // An end that could not be written. Any later end of the session takes its time, and a
-    // switch that failed starts its new session there once the store works again.
-    struct UnwrittenEnd {
-        DateTime at;
-        std::optional<std::pair<std::string, std::string>> next; // the window a failed switch went to
+    // A session seen while the store refused writes. Once it works again these are written
+    // in order, each ending the one before it, so every window seen keeps its time.
+    struct UnwrittenSession {
+        std::string app_name;
+        std::string window_title;
+        DateTime start;
+        std::optional<DateTime> end;
+        bool resumed = false; // began after the one before it had ended
     };
+    // Beyond this many the oldest is let go, leaving a gap in its place.
+    static constexpr std::size_t kMaxUnwritten = 512;
 
-    // The latest sample counted for the open session, written or not: the gap and idle
+    // The latest sample counted for the session seen last, written or not: the gap and idle
     // rules measure from it, so a spell of failing writes is not taken for time away.
     DateTime last_seen() const;
     DateTime event_time(const WindowState& state, const DateTime& now) const;
@@ -53,10 +59,11 @@ private:
     bool samples_missed(const DateTime& last_heartbeat, const DateTime& at) const;
     void start_session(const std::string& app_name, const std::string& window_title, const DateTime& at);
     void record_heartbeat(const std::string& app_name, const std::string& window_title, const DateTime& at);
-    // Ends the open session and starts the next at `start` in one write; `resumed` logs the
-    // new one as tracking that resumes rather than a change of window.
-    void switch_session(const std::string& app_name, const std::string& window_title, const DateTime& start,
-                        bool resumed);
+    // A session after the one seen last, written at once when the store allows; `resumed`
+    // logs it as tracking that resumes rather than a change of window.
+    void begin_session(const std::string& app_name, const std::string& window_title, const DateTime& at, bool resumed);
+    // Writes the sessions seen but not written yet, oldest first; each is one switch of rows.
+    void write_unwritten();
     void log_session_started() const;
     void log_session_ended(std::int64_t duration) const;
     void end_session(const DateTime& at);
@@ -69,7 +76,8 @@ private:
     double m_sample_interval = 0.0;
     std::optional<ActiveSession> m_active;
     std::optional<DateTime> m_last_seen;
-    std::optional<UnwrittenEnd> m_unwritten_end;
+    std::optional<DateTime> m_unwritten_end;  // the open row's end, seen but not written
+    std::deque<UnwrittenSession> m_unwritten; // the sessions after it, not written yet
 };
 
 } // namespace lumivane

@@ -101,33 +101,58 @@ TEST_F(DaemonFaultTest, FifoAsSettingsFileNeitherBlocksTrackingNorTheStop) {
 }
 
 TEST_F(DaemonFaultTest, WritesFailingLongerThanTheTimeoutLoseNoTime) {
-    fs::create_directories(data());
-    write_state("code", "x", std::nullopt);
-    Daemon d(m_dir, fast());
-    start_tracking(d);
-    const DateTime spell_start = now_utc();
-    {
-        // Every write of the daemon fails for twice the time-out, as on a full disk.
-        sqlite::Connection conn(db());
-        conn.busy_timeout(2000);
-        conn.exec("CREATE TRIGGER refuse BEFORE UPDATE ON app_sessions BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        ASSERT_TRUE(eventually([&] { return d.err().find("Tracking error: refused") != std::string::npos; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        conn.exec("DROP TRIGGER refuse");
-    }
-    const DateTime spell_end = now_utc();
-    ASSERT_TRUE(eventually([&] {
-        const auto r = rows();
-        return !r.empty() && r.back().heartbeat && *parse_timestamp(*r.back().heartbeat) > spell_end;
-    })) << d.err();
-    d.signal(SIGTERM);
-    ASSERT_EQ(d.wait(), 0) << d.err();
+    // The same window all along, or another one from the middle of the spell on.
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "window changed during the spell" : "window unchanged");
+        TempDir dir;
+        const fs::path data = dir / "lumivane";
+        const fs::path database = data / "lumivane.db";
+        fs::create_directories(data);
+        const auto show = [&](const std::string& title) {
+            write_file(data / "state.tmp", R"({"app": "code", "title": ")" + title + R"("})");
+            fs::rename(data / "state.tmp", data / "current_window.json");
+        };
+        show("x");
+        Daemon d(dir, fast());
+        ASSERT_TRUE(eventually([&] {
+            const auto r = rows_in(database);
+            return !r.empty() && !r.back().end && r.back().heartbeat != r.back().start;
+        })) << d.err();
+        const DateTime spell_start = now_utc();
+        {
+            // Every write of the daemon fails for longer than the time-out, as on a full disk.
+            sqlite::Connection conn(database);
+            conn.busy_timeout(2000);
+            conn.exec("CREATE TRIGGER refuse BEFORE UPDATE ON app_sessions BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            ASSERT_TRUE(eventually([&] { return d.err().find("Tracking error: refused") != std::string::npos; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (change) {
+                show("y");
+            }
+            // Longer than the time-out after the change, counted in whole seconds.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            conn.exec("DROP TRIGGER refuse");
+        }
+        const DateTime spell_end = now_utc();
+        ASSERT_TRUE(eventually([&] {
+            const auto r = rows_in(database);
+            return !r.empty() && r.back().heartbeat && *parse_timestamp(*r.back().heartbeat) > spell_end;
+        })) << d.err();
+        d.signal(SIGTERM);
+        ASSERT_EQ(d.wait(), 0) << d.err();
 
-    const auto r = rows();
-    ASSERT_EQ(r.size(), 1u) << "the spell was taken for a gap";
-    ASSERT_TRUE(r[0].end);
-    EXPECT_LT(*parse_timestamp(r[0].start), spell_start);
-    EXPECT_GT(*parse_timestamp(*r[0].end), spell_end);
+        const auto r = rows_in(database);
+        ASSERT_EQ(r.size(), change ? 2u : 1u) << "the spell was taken for a gap";
+        EXPECT_LT(*parse_timestamp(r.front().start), spell_start);
+        ASSERT_TRUE(r.back().end);
+        EXPECT_GT(*parse_timestamp(*r.back().end), spell_end);
+        if (change) {
+            EXPECT_EQ(r[0].title, "x");
+            EXPECT_EQ(r[1].title, "y");
+            EXPECT_EQ(r[0].end, r[1].start) << "the change happened while writes failed";
+            EXPECT_GT(*parse_timestamp(r[1].start), spell_start);
+        }
+    }
 }
 
 TEST_F(DaemonFaultTest, DeletedDatabaseIsSavedBesideItAndTrackingGoesOnInANewOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -491,6 +492,76 @@ TEST_F(TrackerFailureTest, HeartbeatsFailingLongerThanTheTimeoutLeaveNoGap) {
     EXPECT_TRUE(f.tracker().active_session());
     f.tick(32);
     EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 21)}));
+}
+
+// The same when the window changes while writes fail: every window seen keeps its time.
+TEST_F(TrackerFailureTest, WindowChangesWhileWritesFailLongerThanTheTimeoutLoseNoTime) {
+    f.sample(0, "code", "t", 0);
+    f.store().fail_end = true;
+    for (double t = 3; t <= 15; t += 3) {
+        EXPECT_THROW(f.sample(t, "firefox", "a", t), std::runtime_error);
+    }
+    for (double t = 18; t <= 30; t += 3) {
+        EXPECT_THROW(f.sample(t, "firefox", "b", t), std::runtime_error);
+    }
+    f.store().fail_end = false;
+    f.sample(33, "firefox", "b", 33);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 3), closed_row("firefox", "a", 3, 18),
+                                                open_row("firefox", "b", 18, 33)}));
+}
+
+// Samples that stop while a change of window is still unwritten end the window changed to.
+TEST_F(TrackerFailureTest, EndsWhileAChangeOfWindowIsUnwrittenKeepTheNewWindowsTime) {
+    struct Case {
+        const char* name;
+        std::function<void(TrackerFixture&)> end;
+        std::vector<StoredRow> expected;
+    };
+    const Case cases[] = {
+        {"idle",
+         [](TrackerFixture& t) { t.tick(26); },
+         {closed_row("code", "t", 0, 3), closed_row("firefox", "a", 3, 12)}},
+        {"shutdown",
+         [](TrackerFixture& t) { t.close(14); },
+         {closed_row("code", "t", 0, 3), closed_row("firefox", "a", 3, 14)}},
+        {"pause",
+         [](TrackerFixture& t) {
+             t.settings().pause_tracking();
+             t.sample(15, "firefox", "a", 15);
+         },
+         {closed_row("code", "t", 0, 3), closed_row("firefox", "a", 3, 15)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackerFixture t;
+        t.sample(0, "code", "t", 0);
+        t.store().fail_end = true;
+        for (double at : {3.0, 6.0, 9.0, 12.0}) {
+            EXPECT_THROW(t.sample(at, "firefox", "a", at), std::runtime_error);
+        }
+        t.store().fail_end = false;
+        c.end(t);
+        EXPECT_EQ(t.rows(), c.expected);
+        EXPECT_FALSE(t.tracker().active_session());
+    }
+}
+
+// An outage without end keeps only the latest windows seen; the oldest leave a gap.
+TEST_F(TrackerFailureTest, WindowsSeenWhileWritesFailAreBounded) {
+    f.sample(0, "code", "t", 0);
+    f.store().fail_end = true;
+    const int changes = 600;
+    for (int i = 1; i <= changes; ++i) {
+        const std::string title = std::to_string(i);
+        EXPECT_THROW(f.sample(3.0 * i, "firefox", title.c_str(), 3.0 * i), std::runtime_error);
+    }
+    f.store().fail_end = false;
+    f.sample(3.0 * changes + 1, "firefox", std::to_string(changes).c_str(), 3.0 * changes + 1);
+    const auto rows = f.rows();
+    ASSERT_EQ(rows.size(), 513u);
+    EXPECT_EQ(rows[0], closed_row("code", "t", 0, 3));
+    EXPECT_EQ(rows[1], closed_row("firefox", "89", 3 * 89, 3 * 90));
+    EXPECT_EQ(rows.back(), open_row("firefox", "600", 3 * 600, 3 * 600 + 1));
 }
 
 TEST(TrackerWritesTest, SampleThatMovesNoTimeOnWritesNothing) {
