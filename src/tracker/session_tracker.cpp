@@ -1,6 +1,7 @@
 #include "tracker/session_tracker.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "utils/logging.h"
 #include "utils/settings.h"
@@ -60,7 +61,12 @@ void SessionTracker::process_window_state(const WindowState& state) {
     // A fresh sample long after the last heartbeat (a suspend, a clock stepped forward):
     // the session ended where its last sample was, as the idle tick would have ended it.
     if (m_active && samples_missed(last_seen(), at)) {
-        end_idle_session();
+        try {
+            end_idle_session();
+        } catch (const std::exception&) {
+            // The end is kept and written before anything this sample writes, which then
+            // reports the failure should it persist: the sample still counts.
+        }
     }
     SettingsManager& settings = settings_of(m_settings);
     if (settings.is_tracking_paused()) {

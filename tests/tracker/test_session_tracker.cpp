@@ -546,6 +546,19 @@ TEST_F(TrackerFailureTest, EndsWhileAChangeOfWindowIsUnwrittenKeepTheNewWindowsT
     }
 }
 
+// A gap (a suspend) whose end cannot be written: the samples after it still count.
+TEST_F(TrackerFailureTest, SamplesAfterAGapCountWhileItsEndCannotBeWritten) {
+    f.sample(0, "code", "t", 0);
+    f.sample(3, "code", "t", 3);
+    f.store().fail_end = true;
+    for (double t : {60.0, 63.0, 66.0}) {
+        EXPECT_THROW(f.sample(t, "code", "t", t), std::runtime_error);
+    }
+    f.store().fail_end = false;
+    f.sample(69, "code", "t", 69);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 3), open_row("code", "t", 60, 69)}));
+}
+
 // An outage without end keeps only the latest windows seen; the oldest leave a gap.
 TEST_F(TrackerFailureTest, WindowsSeenWhileWritesFailAreBounded) {
     f.sample(0, "code", "t", 0);
