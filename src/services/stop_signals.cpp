@@ -6,10 +6,16 @@
 
 namespace lumivane {
 
+namespace {
+// Far beyond any interval, and well within what the clock can count (about 292 years).
+constexpr double kLongestWaitSeconds = 1e9;
+} // namespace
+
 void wait_for_stop(const std::atomic<bool>* flag, double seconds) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(seconds, 0.0)));
+    const double wait = seconds > 0 ? std::min(seconds, kLongestWaitSeconds) : 0.0;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
     while (!(flag != nullptr && flag->load())) {
         const double left = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
         if (left <= 0) {

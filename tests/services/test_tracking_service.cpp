@@ -40,6 +40,18 @@ TEST(WaitForStopTest, WithoutHandlersTheFlagStillEndsTheWait) {
     EXPECT_LT(seconds_since(start), 0.5);
 }
 
+TEST(WaitForStopTest, AnIntervalOfCenturiesIsWaitedNotSkipped) {
+    std::atomic<bool> stop{false};
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    wait_for_stop(&stop, 1e12);
+    setter.join();
+    EXPECT_GE(seconds_since(start), 0.09);
+}
+
 TEST(WaitForStopTest, WaitsTheTimeOrEndsAtOnceOnAStop) {
     static std::atomic<bool> stop{false};
     install_stop_signal_handlers(stop);
