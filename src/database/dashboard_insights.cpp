@@ -35,6 +35,13 @@ std::vector<std::int64_t> hourly_split(const std::vector<TimelineSession>& sessi
     return hours;
 }
 
+// Whether any row starts before `bound`, through the index on the start times.
+bool any_row_before(sqlite::Connection& db, const DateTime& bound) {
+    sqlite::Statement stmt = db.prepare("SELECT EXISTS (SELECT 1 FROM app_sessions WHERE start_time < ?)");
+    stmt.bind(1, to_storage_timestamp(bound));
+    return stmt.step() && stmt.column_int64(0) != 0;
+}
+
 std::int64_t switches(std::int64_t groups) {
     return groups > 0 ? groups - 1 : 0;
 }
@@ -55,6 +62,7 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
     const std::int64_t to = today_end.utc_micros();
     std::vector<TimelineSession> today_sessions;
     std::int64_t yesterday_groups = 0;
+    bool tracked_before_today = false;
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         {
@@ -71,6 +79,8 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
         // Yesterday counts only its merged sessions, which its day's figures carry.
         const Days yesterday = day_figures(state(), settings(), db, yesterday_start.utc_micros(), 1, now_utc);
         yesterday_groups = or_empty(yesterday.days.front()).merged_sessions;
+        // Yesterday's sessions answer it without another query.
+        tracked_before_today = yesterday_groups > 0 || any_row_before(db, today_start);
     } catch (const std::exception& error) {
         return {std::nullopt, read_failed(error)};
     }
@@ -125,6 +135,7 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
         .total_active_hours = round_to(static_cast<double>(total) / 3600.0, 1),
         .longest_focus_period_seconds = longest->duration_seconds,
         .category_breakdown = category_breakdown(per_app, total),
+        .tracked_before_today = tracked_before_today,
     };
     return {std::move(insights), read_ok()};
 }

@@ -126,6 +126,9 @@ struct InsightsData {
     double total_active_hours; // 1 decimal
     std::int64_t longest_focus_period_seconds;
     std::vector<CategoryShare> category_breakdown;
+    // Whether any session is stored from before today: with none, today is the first day
+    // of tracking, rather than a day after a day off.
+    bool tracked_before_today = false;
 
     friend bool operator==(const InsightsData&, const InsightsData&) = default;
 };

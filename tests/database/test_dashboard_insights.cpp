@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "database/dashboard_fixture.h"
 
 namespace lumivane {
@@ -77,6 +80,35 @@ TEST_F(InsightsTest, NothingWithoutAWholeSecondToday) {
     exclude({"Firefox"});
     seed().closed("firefox", "", "2026-03-10T10:00:00Z", "2026-03-10T11:00:00Z");
     EXPECT_FALSE(repository(kNow).load_insights_data().value);
+}
+
+// Whether today is the first day of tracking or comes after a day off.
+TEST_F(InsightsTest, TrackedBeforeToday) {
+    const struct {
+        const char* name;
+        const char* earlier_start; // nullptr: nothing before today
+        const char* earlier_end;
+        bool tracked_before;
+        std::optional<std::int64_t> switches_yesterday;
+    } cases[] = {
+        {"first day", nullptr, nullptr, false, std::nullopt},
+        {"one session yesterday", "2026-03-09T10:00:00Z", "2026-03-09T10:10:00Z", true, 0},
+        {"a day off after earlier use", "2026-03-02T10:00:00Z", "2026-03-02T10:10:00Z", true, std::nullopt},
+        {"ran into today from yesterday", "2026-03-09T23:59:59.5Z", "2026-03-10T00:05:00Z", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_seed.reset();
+        std::filesystem::remove(m_db_path);
+        seed().closed("code", "", "2026-03-10T10:00:00Z", "2026-03-10T11:00:00Z");
+        if (c.earlier_start != nullptr) {
+            seed().closed("firefox", "", c.earlier_start, c.earlier_end);
+        }
+        const auto insights = repository(kNow).load_insights_data().value;
+        ASSERT_TRUE(insights);
+        EXPECT_EQ(insights->tracked_before_today, c.tracked_before);
+        EXPECT_EQ(insights->switches_yesterday, c.switches_yesterday);
+    }
 }
 
 } // namespace
