@@ -1,0 +1,65 @@
+#include "gui/elided_label.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace lumivane {
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    set_full_text(text);
+}
+
+void ElidedLabel::set_full_text(const QString& text) {
+    if (text == m_full_text && !text.isEmpty()) {
+        return;
+    }
+    m_full_text = text;
+    updateGeometry();
+    update_elision();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    const QMargins m = contentsMargins();
+    return {fm.horizontalAdvance(m_full_text) + m.left() + m.right() + 2 * margin(),
+            fm.height() + m.top() + m.bottom() + 2 * margin()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    const QMargins m = contentsMargins();
+    const int shortest = fm.horizontalAdvance(m_full_text.left(1) + QChar(0x2026));
+    return {std::min(shortest, sizeHint().width()) + m.left() + m.right() + 2 * margin(),
+            fm.height() + m.top() + m.bottom() + 2 * margin()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    update_elision();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        update_elision();
+    }
+}
+
+void ElidedLabel::update_elision() {
+    const int room = contentsRect().width() - 2 * margin();
+    const QString shown = fontMetrics().elidedText(m_full_text, Qt::ElideRight, std::max(room, 0));
+    if (shown != text()) {
+        setText(shown);
+    }
+    const QString tip = shown != m_full_text ? m_full_text : QString();
+    if (toolTip() != tip) {
+        setToolTip(tip);
+    }
+}
+
+} // namespace lumivane
