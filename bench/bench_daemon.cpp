@@ -58,9 +58,10 @@ using namespace lumivane;
 namespace fs = std::filesystem;
 
 // The dashboard's read indexes beyond the store's own, as it creates them when it starts.
-constexpr const char* kDashboardIndexes =
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_open ON app_sessions(end_time) WHERE end_time IS NULL;"
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_duration ON app_sessions(duration_seconds);";
+void make_dashboard_indexes(sqlite::Connection& db) {
+    db.exec(schema::kCreateDurationIndex);
+    db.exec(schema::kCreateNoDurationIndex);
+}
 
 constexpr double kInterval = 3.0;
 constexpr int kSamplesPerHour = 1200;
@@ -190,7 +191,7 @@ int run_disk(bool titles, SQLiteSessionStore::Journal journal) {
         Rig rig(dir, journal, 0);
         if (titles) {
             sqlite::Connection dashboard(dir / "lumivane.db");
-            dashboard.exec(kDashboardIndexes);
+            make_dashboard_indexes(dashboard);
         }
         rig.sample(); // the session starts; the tracked hour follows
         before = bench::file_counts();
@@ -456,7 +457,7 @@ int run_start(std::int64_t rows) {
     const auto built = bench::build_synthetic_database(dir / "year" / "lumivane" / "lumivane.db", options);
     {
         sqlite::Connection db(dir / "year" / "lumivane" / "lumivane.db");
-        db.exec(kDashboardIndexes);
+        make_dashboard_indexes(db);
     }
     std::fprintf(stderr, "year of data:               %lld rows, %.1f MB\n", static_cast<long long>(built.rows),
                  static_cast<double>(fs::file_size(dir / "year" / "lumivane" / "lumivane.db")) / 1e6);

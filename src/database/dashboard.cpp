@@ -3,13 +3,15 @@
 
 #include "database/dashboard.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <system_error>
 
 #include "database/dashboard_internal.h"
-#include "database/sqlite.h"
 #include "database/kept_days.h"
+#include "database/read_statements.h"
+#include "database/sqlite.h"
 #include "utils/app_names.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
@@ -25,18 +27,44 @@ constexpr double kSecondsPerHour = 3600.0;
 constexpr int kWeekDays = 7;
 constexpr std::size_t kTopApps = 5;
 
-// The read indexes. The first and third are also the daemon's own; the open-row index
-// serves the live application every second; the duration index bounds the range query.
+// The read indexes. The first two are also the daemon's own; the duration index bounds the
+// range query; the last holds the rows that have an end but no duration. The open row, which
+// the live application asks for every second, comes through the daemon's single-open index.
 constexpr std::array<std::string_view, 4> kReadIndexes = {
     schema::kCreateTimesIndex,
-    schema::kCreateOpenIndex,
     schema::kCreateAppNameIndex,
     schema::kCreateDurationIndex,
+    schema::kCreateNoDurationIndex,
+};
+constexpr std::array<std::string_view, 4> kReadIndexNames = {
+    "idx_app_sessions_times",
+    "idx_app_sessions_app_name",
+    "idx_app_sessions_duration",
+    "idx_app_sessions_no_duration",
 };
 
-constexpr std::string_view kOpenRowQuery =
-    "SELECT app_name, window_title, start_time, last_heartbeat_time FROM app_sessions "
-    "WHERE end_time IS NULL ORDER BY start_time DESC LIMIT 1";
+// What the file's indexes ask of ensure_indexes().
+struct IndexWork {
+    // Made by an earlier version, to be dropped.
+    bool earlier_open = false;
+    bool earlier_duration = false;
+    bool missing = false;
+};
+
+IndexWork index_work(sqlite::Connection& db) {
+    IndexWork work;
+    std::size_t found = 0;
+    sqlite::Statement list = db.prepare("PRAGMA index_list(app_sessions)");
+    while (list.step()) {
+        // Columns: seq, name, unique, origin, partial.
+        const std::string_view name = list.column_text_view(1);
+        work.earlier_open |= name == schema::kEarlierOpenIndex;
+        work.earlier_duration |= name == schema::kDurationIndex && list.column_int64(4) == 0;
+        found += static_cast<std::size_t>(std::count(kReadIndexNames.begin(), kReadIndexNames.end(), name));
+    }
+    work.missing = found < kReadIndexNames.size();
+    return work;
+}
 
 double hours_rounded(std::int64_t seconds) {
     return round_to(static_cast<double>(seconds) / kSecondsPerHour, 2);
@@ -96,9 +124,24 @@ void DashboardRepository::ensure_indexes() {
     }
     try {
         sqlite::Connection db = connect(INDEX_BUSY_TIMEOUT_MS);
+        const IndexWork work = index_work(db);
+        if (!work.earlier_open && !work.earlier_duration && !work.missing) {
+            return; // nothing to write, no lock to wait for
+        }
+        // The earlier indexes go and the new ones come in one transaction, so a file that
+        // cannot be written (read-only, or locked beyond the time-out) keeps the set it had
+        // and is read through it as before.
+        sqlite::Transaction transaction(db, "BEGIN IMMEDIATE");
+        if (work.earlier_open) {
+            db.exec("DROP INDEX " + std::string(schema::kEarlierOpenIndex));
+        }
+        if (work.earlier_duration) {
+            db.exec("DROP INDEX " + std::string(schema::kDurationIndex));
+        }
         for (std::string_view sql : kReadIndexes) {
             db.exec(sql);
         }
+        transaction.commit();
     } catch (const std::exception&) {
         // The repository works without them, only slower.
     }
@@ -133,7 +176,7 @@ std::string DashboardRepository::to_sql_timestamp(const DateTime& value) {
 }
 
 std::optional<DashboardRepository::OpenRow> DashboardRepository::query_open_row(sqlite::Connection& db) {
-    sqlite::Statement stmt = db.prepare(kOpenRowQuery);
+    sqlite::Statement stmt = statements::prepare(db, statements::kOpenRow);
     if (!stmt.step()) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
+#include "database/read_statements.h"
 #include "database/sqlite.h"
 #include "utils/app_names.h"
 #include "utils/unicode.h"
@@ -19,19 +20,6 @@ using namespace dashboard_detail;
 namespace {
 
 constexpr double kDetectedAppsTtl = 5.0;
-
-// Count, first start and last end (an open row's start standing in for its end) in one
-// statement. The last end is searched only among rows that start within the longest
-// stored duration (plus two seconds for the text order of fractions) of the last start,
-// and rows without a duration: any other row ends before the last start. Both parts are
-// index lookups, so the figures cost the same on a year of data as on a day.
-constexpr std::string_view kStatsQuery =
-    "SELECT (SELECT COUNT(*) FROM app_sessions), "
-    "(SELECT MIN(start_time) FROM app_sessions), "
-    "(SELECT MAX(COALESCE(end_time, start_time)) FROM app_sessions "
-    " WHERE duration_seconds IS NULL OR start_time >= COALESCE(("
-    "  SELECT strftime('%Y-%m-%dT%H:%M:%SZ', MAX(start_time), "
-    "   printf('-%d seconds', (SELECT MAX(duration_seconds) FROM app_sessions) + 2)) FROM app_sessions), ''))";
 
 // Every stored identifier, by a skip-scan of idx_app_sessions_app_name: one index seek
 // per identifier instead of a pass over every row.
@@ -85,7 +73,7 @@ ReadResult<DashboardRepository::DatabaseStats> DashboardRepository::get_database
     }
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        sqlite::Statement stmt = db.prepare(kStatsQuery);
+        sqlite::Statement stmt = statements::prepare(db, statements::kDatabaseStats);
         if (stmt.step()) {
             stats.total_sessions = stmt.column_int64(0);
             stats.earliest_date = date_of(stmt.column_text_opt(1));

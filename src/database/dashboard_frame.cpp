@@ -11,6 +11,7 @@
 
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
+#include "database/read_statements.h"
 #include "utils/app_names.h"
 #include "utils/settings.h"
 #include "utils/unicode.h"
@@ -96,18 +97,15 @@ std::optional<std::int64_t> read_storage_form(std::string_view text) {
     return seconds * DateTime::kMicrosPerSecond + micros;
 }
 
-// The longest stored duration, through idx_app_sessions_duration.
-constexpr std::string_view kLongestDuration = "SELECT MAX(duration_seconds) FROM app_sessions";
-
 // The lower bound on start_time of the rows with a stored duration: the range start pushed
 // back by the longest stored duration, so the index scan begins near the range instead of
 // at the oldest row. A row with a duration is shorter than its whole seconds plus one; two
 // more seconds cover the text order of fractions. Rows without one (the open row, and
 // damaged rows whose end may still reach into the range) that began before the bound come
-// from a second statement, through the same index. No bound ("", before every text) when
-// it would fall before year 1.
+// from a second statement. No bound ("", before every text) when it would fall before
+// year 1.
 std::string near_lower_bound(sqlite::Connection& db, std::int64_t from) {
-    sqlite::Statement longest = db.prepare(kLongestDuration);
+    sqlite::Statement longest = db.prepare(statements::kLongestDuration);
     std::int64_t seconds = 0;
     if (longest.step() && !longest.is_null(0)) {
         seconds = longest.column_int64(0);
@@ -133,24 +131,6 @@ std::string storage_upper_bound(const DateTime& to) {
         return "9999-12-31T24:00:00Z";
     }
     return to_storage_timestamp(to);
-}
-
-// Two statements merged here rather than one UNION ALL, which costs SQLite a merge of every
-// row; both run in ascending order, which their indexes give directly.
-constexpr std::string_view kColumns = "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time "
-                                      "FROM app_sessions ";
-
-std::string near_rows_sql() {
-    std::string sql(kColumns);
-    sql += "WHERE start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time >= ?4 ORDER BY start_time ASC";
-    return sql;
-}
-
-std::string early_rows_sql() {
-    std::string sql(kColumns);
-    sql += "WHERE duration_seconds IS NULL AND start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time < ?4 "
-           "ORDER BY start_time ASC";
-    return sql;
 }
 
 StoredRow stored_row(const sqlite::Statement& stmt) {
@@ -331,8 +311,8 @@ std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
 }
 
 RangeQuery::RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t to, RowReader& reader)
-    : m_near(db.prepare(near_rows_sql())), m_early(db.prepare(early_rows_sql())), m_reader(reader), m_from(from),
-      m_to(to) {
+    : m_near(statements::prepare(db, statements::kNearRows)), m_early(statements::prepare(db, statements::kEarlyRows)),
+      m_reader(reader), m_from(from), m_to(to) {
     // Text comparison puts "…:00.3Z" before "…:00Z", so a row ending just after `from` with a
     // fraction would be lost; binding the lower bound a second earlier keeps the query a
     // superset, and the exact test in next() decides.

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <limits>
 
+#include "database/read_statements.h"
+
 namespace lumivane::dashboard_detail {
 namespace {
 
@@ -18,10 +20,6 @@ constexpr std::size_t kMaxNamingEntries = 100'000;
 // The exclusion lists whose days are kept.
 constexpr std::size_t kKeptLists = 2;
 
-// Three index lookups: the smallest and largest id, and the earliest open row's start.
-constexpr std::string_view kSyncQuery =
-    "SELECT (SELECT MIN(id) FROM app_sessions), (SELECT MAX(id) FROM app_sessions), "
-    "(SELECT MIN(start_time) FROM app_sessions WHERE end_time IS NULL)";
 constexpr std::string_view kNewRowsQuery = "SELECT start_time, end_time FROM app_sessions WHERE id > ?";
 
 // Rows read per chunk of days, before the state's lock is let go for the other callers.
@@ -35,7 +33,7 @@ void note_rows_rewritten() {
 }
 
 void KeptDays::sync(sqlite::Connection& db) {
-    sqlite::Statement stmt = db.prepare(kSyncQuery);
+    sqlite::Statement stmt = statements::prepare(db, statements::kKeptDaysSync);
     stmt.step();
     const bool empty = stmt.is_null(1);
     const std::int64_t min_id = empty ? 0 : stmt.column_int64(0);

@@ -33,12 +33,21 @@ inline constexpr std::string_view kCreateTimesIndex =
     "CREATE INDEX IF NOT EXISTS idx_app_sessions_times ON app_sessions(start_time, end_time)";
 inline constexpr std::string_view kCreateAppNameIndex =
     "CREATE INDEX IF NOT EXISTS idx_app_sessions_app_name ON app_sessions(app_name)";
-// The dashboard's own read indexes: open rows for the live application, durations to bound
-// its range queries.
-inline constexpr std::string_view kCreateOpenIndex =
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_open ON app_sessions(end_time) WHERE end_time IS NULL";
-inline constexpr std::string_view kCreateDurationIndex =
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_duration ON app_sessions(duration_seconds)";
+inline constexpr std::string_view kSingleOpenIndex = "idx_app_sessions_single_open";
+// The dashboard's own read indexes, which hold no entry of the open row, so that a change of
+// window writes none of their pages: the stored durations, which bound its range queries,
+// and the rows that have an end but no duration (never the daemon's; the index stays empty).
+// The dashboard finds the open row through the single-open index.
+inline constexpr std::string_view kCreateDurationIndex = "CREATE INDEX IF NOT EXISTS idx_app_sessions_duration "
+                                                         "ON app_sessions(duration_seconds) "
+                                                         "WHERE duration_seconds IS NOT NULL";
+inline constexpr std::string_view kCreateNoDurationIndex =
+    "CREATE INDEX IF NOT EXISTS idx_app_sessions_no_duration ON app_sessions(start_time) "
+    "WHERE duration_seconds IS NULL AND end_time IS NOT NULL";
+// Earlier versions of the dashboard made an index of the open row and a duration index over
+// every row (the open row's NULL included); both wrote pages at every change of window.
+inline constexpr std::string_view kEarlierOpenIndex = "idx_app_sessions_open";
+inline constexpr std::string_view kDurationIndex = "idx_app_sessions_duration";
 
 inline constexpr std::string_view kInsertOpen =
     "INSERT INTO app_sessions (app_name, window_title, start_time, end_time, duration_seconds, "

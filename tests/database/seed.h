@@ -62,6 +62,11 @@ private:
     sqlite::Statement m_insert;
 };
 
+// The read indexes that earlier versions of the dashboard made beside the daemon's.
+inline constexpr std::string_view kEarlierDashboardIndexes =
+    "CREATE INDEX idx_app_sessions_open ON app_sessions(end_time) WHERE end_time IS NULL;"
+    "CREATE INDEX idx_app_sessions_duration ON app_sessions(duration_seconds);";
+
 // A clock that always reads the given instant.
 inline Clock fixed_clock(std::string_view instant) {
     const DateTime t = *parse_timestamp(instant);

@@ -117,7 +117,30 @@ protected:
     std::unique_ptr<DashboardRepository> m_kept;
 };
 
-TEST_F(KeptFiguresTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange) {
+// The same on a new file, and on one that carried an earlier version's read indexes when the
+// long-lived repository was made (it replaces them; the fresh ones find the new set).
+enum class StartingIndexes { New, Earlier };
+
+class KeptFiguresOnFilesTest : public KeptFiguresTest, public ::testing::WithParamInterface<StartingIndexes> {
+protected:
+    void SetUp() override {
+        KeptFiguresTest::SetUp();
+        if (GetParam() == StartingIndexes::Earlier) {
+            m_kept.reset();
+            sqlite::Connection db(m_db_path);
+            db.exec("DROP INDEX idx_app_sessions_duration; DROP INDEX idx_app_sessions_no_duration;");
+            db.exec(test::kEarlierDashboardIndexes);
+            m_kept = std::make_unique<DashboardRepository>(m_db_path, *m_settings, clock());
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, KeptFiguresOnFilesTest,
+                         ::testing::Values(StartingIndexes::New, StartingIndexes::Earlier), [](const auto& info) {
+                             return info.param == StartingIndexes::New ? "New" : "EarlierIndexes";
+                         });
+
+TEST_P(KeptFiguresOnFilesTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange) {
     const std::filesystem::path older_copy = m_dir / "older.db";
     const struct Step {
         const char* name;

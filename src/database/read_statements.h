@@ -1,0 +1,105 @@
+#pragma once
+
+// The dashboard's statements over the open row, the stored durations and the rows without
+// one, beside the helper that prepares them: their cost rests on the read indexes, so their
+// query plans are checked together (tests/database/test_dashboard_indexes.cpp).
+//
+// The open row (at most one, the daemon's) is found through the store's unique partial
+// index on the constant 1. SQLite has no statistics for the file and takes a scan of a
+// partial index for a scan of half the table, so it would prefer walking the times index
+// over the whole history; the statements name the index where {open_rows} stands. A file
+// without it (several open rows left by an older version, before the daemon's recovery has
+// closed them, or a file that the daemon never opened) is read with the marker left out.
+// Rows without a stored duration are the open row and rows with an end but no duration
+// (never written by the daemon); each kind comes from its own index.
+
+#include <string>
+#include <string_view>
+
+#include "database/sqlite.h"
+#include "database/sqlite_db.h"
+
+namespace lumivane::dashboard_detail::statements {
+
+inline constexpr std::string_view kOpenRowsMarker = "{open_rows}";
+
+// The newest open row.
+inline constexpr std::string_view kOpenRow =
+    "SELECT app_name, window_title, start_time, last_heartbeat_time FROM app_sessions {open_rows} "
+    "WHERE end_time IS NULL ORDER BY start_time DESC LIMIT 1";
+
+// The longest stored duration, through idx_app_sessions_duration (which holds no NULL).
+inline constexpr std::string_view kLongestDuration =
+    "SELECT MAX(duration_seconds) FROM app_sessions WHERE duration_seconds IS NOT NULL";
+
+// The range query's two statements, parameters: ?1 the range's end, ?2 now (the end of an
+// open row), ?3 the range's start, ?4 the lower bound on the start of rows with a stored
+// duration (see near_lower_bound). The first gives the rows that start from that bound; the
+// second the rows without a stored duration that start before it: open rows, then rows
+// that have an end but no duration. The range query merges the two rather than SQLite in
+// one UNION ALL, which would cost a merge of every row; the second is a handful of rows.
+inline constexpr std::string_view kNearRows =
+    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions "
+    "WHERE start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time >= ?4 ORDER BY start_time ASC";
+inline constexpr std::string_view kEarlyRows =
+    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions {open_rows} "
+    "WHERE end_time IS NULL AND duration_seconds IS NULL AND start_time < ?1 AND COALESCE(end_time, ?2) > ?3 "
+    "AND start_time < ?4 "
+    "UNION ALL "
+    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions "
+    "WHERE end_time IS NOT NULL AND duration_seconds IS NULL AND start_time < ?1 AND end_time > ?3 "
+    "AND start_time < ?4 "
+    "ORDER BY start_time ASC";
+
+// The smallest and largest id, and the earliest open row's start.
+inline constexpr std::string_view kKeptDaysSync =
+    "SELECT (SELECT MIN(id) FROM app_sessions), (SELECT MAX(id) FROM app_sessions), "
+    "(SELECT MIN(start_time) FROM app_sessions {open_rows} WHERE end_time IS NULL)";
+
+// Count, first start and last end (an open row's start standing in for its end) in one
+// statement. The count walks the pages of the smallest index that holds every row (the
+// application names'); counting the entries of a partial index one by one costs more. The
+// last end is searched among the rows without a stored duration and the rows that start
+// within the longest stored duration (plus two seconds for the text order of fractions) of
+// the last start: any other row ends before the last start. Those parts are index lookups.
+inline constexpr std::string_view kDatabaseStats =
+    "SELECT (SELECT COUNT(*) FROM app_sessions), "
+    "(SELECT MIN(start_time) FROM app_sessions), "
+    "(SELECT MAX(last_end) FROM ("
+    " SELECT start_time AS last_end FROM app_sessions {open_rows} "
+    "  WHERE end_time IS NULL AND duration_seconds IS NULL"
+    " UNION ALL SELECT end_time FROM app_sessions WHERE end_time IS NOT NULL AND duration_seconds IS NULL"
+    " UNION ALL SELECT COALESCE(end_time, start_time) FROM app_sessions WHERE start_time >= COALESCE(("
+    "  SELECT strftime('%Y-%m-%dT%H:%M:%SZ', MAX(start_time), printf('-%d seconds', ("
+    "   SELECT MAX(duration_seconds) FROM app_sessions WHERE duration_seconds IS NOT NULL) + 2)) "
+    "  FROM app_sessions), '')))";
+
+// `sql` with every {open_rows} replaced by `clause`.
+inline std::string with_open_rows(std::string_view sql, std::string_view clause) {
+    std::string text;
+    text.reserve(sql.size() + clause.size());
+    for (std::size_t at = 0;;) {
+        const std::size_t marker = sql.find(kOpenRowsMarker, at);
+        text.append(sql.substr(at, marker - at));
+        if (marker == std::string_view::npos) {
+            return text;
+        }
+        text.append(clause);
+        at = marker + kOpenRowsMarker.size();
+    }
+}
+
+// Prepares `sql` through the single-open index, or without naming it when the file has
+// none. Throws sqlite::Error when even that fails.
+inline sqlite::Statement prepare(sqlite::Connection& db, std::string_view sql) {
+    if (sql.find(kOpenRowsMarker) == std::string_view::npos) {
+        return db.prepare(sql);
+    }
+    try {
+        return db.prepare(with_open_rows(sql, "INDEXED BY " + std::string(schema::kSingleOpenIndex)));
+    } catch (const sqlite::Error&) {
+        return db.prepare(with_open_rows(sql, ""));
+    }
+}
+
+} // namespace lumivane::dashboard_detail::statements
