@@ -2,10 +2,11 @@
 //
 //   bench_daemon cpu                        CPU per sample without the time asleep (samples back
 //                                           to back), peak memory
-//   bench_daemon disk [steady|titles] [wal|rollback]
+//   bench_daemon disk [steady|titles] [wal|rollback] [year]
 //                                           bytes and syncs of one tracked hour: an unchanged
 //                                           window (steady), or a title change every 12 s with
-//                                           the dashboard's read indexes present (titles)
+//                                           the dashboard's read indexes present (titles); on a
+//                                           new database, or after a year of data (year)
 //   bench_daemon process [seconds]          the real `lumivane` beside this program and a bare
 //                                           loop doing the same reads and writes (the floor),
 //                                           both at the default 3-s interval for that long
@@ -111,9 +112,11 @@ std::string state_json(const std::string& title) {
 }
 
 // Samples the window-state file once per "3 seconds" of a fake clock, as the loop does.
+constexpr const char* kRigStart = "2024-05-01T09:00:00Z";
+
 struct Rig {
     explicit Rig(const fs::path& dir, SQLiteSessionStore::Journal journal, int exclusions)
-        : now(std::make_shared<DateTime>(*parse_timestamp("2024-05-01T09:00:00Z"))), state_path(dir / "state.json"),
+        : now(std::make_shared<DateTime>(*parse_timestamp(kRigStart))), state_path(dir / "state.json"),
           provider(state_path), store(dir / "lumivane.db", journal), settings(dir / "settings.json", clock()),
           tracker(store, 10.0, settings, clock()) {
         write_text(state_path, state_json("notes.txt - Text Editor"));
@@ -182,9 +185,16 @@ int run_cpu() {
     return 0;
 }
 
-int run_disk(bool titles, SQLiteSessionStore::Journal journal) {
+int run_disk(bool titles, SQLiteSessionStore::Journal journal, bool year) {
     bench::install_counting_vfs();
     const auto dir = make_folder();
+    if (year) {
+        // The indexes are deeper and their leaves full: a change touches the pages a
+        // long-time user's file has, not the few of a new one.
+        bench::SyntheticOptions options;
+        options.now = *parse_timestamp(kRigStart);
+        bench::build_synthetic_database(dir / "lumivane.db", options);
+    }
     bench::FileCounts before;
     long long storage_before = 0;
     {
@@ -210,6 +220,8 @@ int run_disk(bool titles, SQLiteSessionStore::Journal journal) {
     std::fprintf(stderr, "scenario:                     %s\n",
                  titles ? "a title change every 12 s, the dashboard's read indexes present"
                         : "an unchanged window (one heartbeat per sample)");
+    std::fprintf(stderr, "database:                     %s\n",
+                 year ? "a year of data (1,000,000 rows) before the hour" : "new");
     std::fprintf(stderr, "journal:                      %s\n",
                  journal == SQLiteSessionStore::Journal::WriteAheadLog ? "WAL, synchronous=NORMAL"
                                                                        : "rollback (SQLite default)");
@@ -486,17 +498,20 @@ int main(int argc, char** argv) {
     }
     if (mode == "disk") {
         bool titles = false;
+        bool year = false;
         auto journal = SQLiteSessionStore::Journal::WriteAheadLog;
         for (int i = 2; i < argc; ++i) {
             const std::string arg = argv[i];
             titles = titles || arg == "titles";
+            year = year || arg == "year";
             if (arg == "rollback") {
                 journal = SQLiteSessionStore::Journal::Rollback;
             }
         }
-        return run_disk(titles, journal);
+        return run_disk(titles, journal, year);
     }
     std::fprintf(
-        stderr, "usage: bench_daemon [cpu | disk [steady|titles] [wal|rollback] | process [seconds] | start [rows]]\n");
+        stderr,
+        "usage: bench_daemon [cpu | disk [steady|titles] [wal|rollback] [year] | process [seconds] | start [rows]]\n");
     return 2;
 }
