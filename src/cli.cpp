@@ -27,7 +27,8 @@ constexpr std::string_view kHelp = "\n"
                                    "\n"
                                    "options:\n"
                                    "  -h, --help            show this help message and exit\n"
-                                   "  --interval INTERVAL   Seconds between reads (default: 3).\n"
+                                   "  --interval INTERVAL   Seconds between reads (default: the dashboard's Polling\n"
+                                   "                        Interval, else 3).\n"
                                    "  --timeout TIMEOUT     Timeout in seconds to detect idle/stale sessions\n"
                                    "                        (default: 10).\n"
                                    "  --state-file STATE_FILE\n"
@@ -174,6 +175,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         if (name == "--interval" || name == "--timeout") {
             // Already checked while reading.
             (name == "--interval" ? options.interval : options.timeout) = parse_float(*value).value_or(0.0);
+            options.interval_given = options.interval_given || name == "--interval";
         } else if (name == "--state-file") {
             options.state_file = std::filesystem::path(*value);
         } else if (name == "--database") {
@@ -215,7 +217,10 @@ int cli_main(int argc, char** argv) {
 
     const auto provider = get_default_provider(state_path);
     try {
-        run_tracking_service(options.interval, state_path, database_path, &stop_flag, options.timeout, provider.get());
+        TrackingServiceHooks hooks;
+        hooks.interval_from_settings = !options.interval_given;
+        run_tracking_service(options.interval, state_path, database_path, &stop_flag, options.timeout, provider.get(),
+                             hooks);
     } catch (const LumivaneAlreadyRunningError& e) {
         std::fprintf(stderr, "[Lumivane] %s\n", e.what());
         return 3;

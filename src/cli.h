@@ -10,6 +10,8 @@ namespace lumivane {
 // The daemon's options as given on its command line.
 struct CliOptions {
     double interval = 3.0;
+    // Without --interval the daemon follows the setting "tracking_interval_seconds".
+    bool interval_given = false;
     double timeout = 10.0;
     std::optional<std::filesystem::path> state_file;
     std::optional<std::filesystem::path> database;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,6 +31,8 @@ void sleep_seconds(double seconds) {
 namespace {
 
 constexpr int kLockRetries = 5;
+// A time-out of fewer sample intervals would take every wait between two samples for a gap.
+constexpr double kTimeoutIntervals = 3.0;
 constexpr double kLockRetryPause = 0.1;
 
 // The dashboard learns whether a daemon runs by taking this lock and releasing it at once,
@@ -47,6 +50,12 @@ bool acquire_daemon_lock(LumivaneInstanceLock& lock, const std::function<void(do
         }
     }
     return false;
+}
+
+std::string seconds_text(double seconds) {
+    std::ostringstream text;
+    text << seconds;
+    return text.str();
 }
 
 // One sample. Nothing that goes wrong while taking it (not even running out of memory) may
@@ -141,7 +150,24 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
     report_recovered(store.recover_open_sessions(clock()));
 
     SessionTracker tracker(store, timeout_sec, settings, clock);
-    tracker.set_sample_interval(interval_sec);
+    double sample_interval = interval_sec;
+    // The interval the setting asks for (the command line's while it asks for none), with a
+    // time-out that stays well above it.
+    const auto follow_setting = [&] {
+        if (!hooks.interval_from_settings) {
+            return;
+        }
+        const auto wanted = sample_interval_setting(settings.get("tracking_interval_seconds"));
+        const double interval = wanted ? static_cast<double>(*wanted) : interval_sec;
+        if (interval != sample_interval) {
+            log_info("Sampling every " + seconds_text(interval) + " seconds");
+        }
+        sample_interval = interval;
+        tracker.set_sample_interval(interval);
+        tracker.set_timeout_seconds(std::max(timeout_sec, kTimeoutIntervals * interval));
+    };
+    tracker.set_sample_interval(sample_interval);
+    follow_setting();
     std::optional<std::string> last_input_error;
 
     Finally cleanup;
@@ -175,8 +201,9 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
             set_debug_logging(is_truthy(settings.get("enable_debug_logging")));
             daily_backup.run_if_due(is_truthy(settings.get("auto_backup_daily")), clock(),
                                     [&] { return store.refresh_backup(); });
+            follow_setting();
             if (!(stop_flag != nullptr && stop_flag->load())) {
-                wait_interval(interval_sec);
+                wait_interval(sample_interval);
             }
         }
     });

@@ -19,6 +19,10 @@ struct TrackingServiceHooks {
     std::function<void(double seconds)> sleep;
     Clock clock;                               // default: the system clock
     SettingsManager* settings = nullptr;       // default: the process's settings manager
+    // Take the time between samples from the setting "tracking_interval_seconds", read again
+    // after every sample, rather than from `interval_sec`, which then stands in only while the
+    // setting holds no usable interval: for a daemon started without --interval.
+    bool interval_from_settings = false;
 };
 
 // Takes the daemon lock, opens and sets up the session store, closes rows left open by an

@@ -27,6 +27,7 @@ public:
     // The loop's time between samples. Samples further apart than the time-out then extend
     // a session as long as each comes within a time-out after it was due.
     void set_sample_interval(double seconds) { m_sample_interval = seconds; }
+    void set_timeout_seconds(double seconds) { m_timeout_seconds = seconds; }
 
     void process_window_state(const WindowState& state);
     void process_idle_tick();

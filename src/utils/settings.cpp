@@ -212,6 +212,20 @@ std::string pause_timestamp(const DateTime& value) {
     return text + "+00:00";
 }
 
+std::optional<int> sample_interval_setting(const SettingsValue& value) {
+    if (!value.is_number_integer()) {
+        return std::nullopt;
+    }
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > kMaxSampleIntervalSeconds) {
+        return std::nullopt;
+    }
+    const auto seconds = value.get<std::int64_t>();
+    if (seconds < 1 || seconds > kMaxSampleIntervalSeconds) {
+        return std::nullopt;
+    }
+    return static_cast<int>(seconds);
+}
+
 SettingsManager::SettingsManager(fs::path settings_path, Clock clock, AppNamer namer)
     : m_path(std::move(settings_path)), m_clock(clock ? std::move(clock) : system_clock()),
       m_namer(namer ? std::move(namer) : AppNamer([](std::string_view app, std::string_view title) {

@@ -136,4 +136,9 @@ SettingsManager& settings_manager();
 // The text form of a timed pause's end: UTC, microseconds only when not zero, "+00:00".
 std::string pause_timestamp(const DateTime& value);
 
+// The time between the daemon's samples that a value of "tracking_interval_seconds" asks for:
+// a whole number of seconds from 1 to 60 (a truth value is none); none for anything else.
+inline constexpr int kMaxSampleIntervalSeconds = 60;
+std::optional<int> sample_interval_setting(const SettingsValue& value);
+
 } // namespace lumivane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumivane {
@@ -38,6 +39,9 @@ TEST(CommandLineTest, ReadsOptionsAsCommonParsersDo) {
         ASSERT_TRUE(parsed.options) << parsed.err;
         EXPECT_DOUBLE_EQ(parsed.options->interval, c.interval);
         EXPECT_DOUBLE_EQ(parsed.options->timeout, c.timeout);
+        const bool interval_given =
+            std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) { return a.starts_with("--int"); });
+        EXPECT_EQ(parsed.options->interval_given, interval_given);
         EXPECT_EQ(parsed.options->state_file.value_or("<none>").string(), c.state_file.value_or("<none>"));
         EXPECT_EQ(parsed.options->database.value_or("<none>").string(), c.database.value_or("<none>"));
         EXPECT_EQ(parsed.err, "");
@@ -90,7 +94,9 @@ TEST(CommandLineTest, HelpGoesToStandardOutputWithExitZero) {
         EXPECT_NE(parsed.out.find("Lumivane backend: read the Shell extension JSON state and persist app sessions\n"
                                   "into SQLite.\n"),
                   std::string::npos);
-        EXPECT_NE(parsed.out.find("  --interval INTERVAL   Seconds between reads (default: 3).\n"), std::string::npos);
+        EXPECT_NE(parsed.out.find("  --interval INTERVAL   Seconds between reads (default: the dashboard's Polling\n"
+                                  "                        Interval, else 3).\n"),
+                  std::string::npos);
         EXPECT_NE(parsed.out.find("  --state-file STATE_FILE\n"
                                   "                        Path to current_window.json (default: XDG data dir /\n"
                                   "                        lumivane / …).\n"),

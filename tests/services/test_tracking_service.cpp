@@ -217,6 +217,54 @@ TEST_F(ServiceTest, SamplesFurtherApartThanTheTimeoutExtendOneSession) {
     EXPECT_FALSE(s.step()) << "the session was cut at every sample";
 }
 
+// A daemon started without --interval takes its interval from the dashboard's choice, read
+// again after every sample, with a time-out that stays well above it.
+TEST_F(ServiceTest, WithoutAGivenIntervalTheSettingSetsIt) {
+    SettingsManager dashboard(m_dir / "settings.json", clock());
+    const auto choose = [&](SettingsValue value, int step) {
+        ASSERT_TRUE(dashboard.set("tracking_interval_seconds", std::move(value)));
+        std::filesystem::last_write_time(m_dir / "settings.json",
+                                         std::filesystem::file_time_type(std::chrono::seconds(1'700'000'000 + step)));
+    };
+    const struct {
+        SettingsValue chosen;
+        double wait;
+    } steps[] = {{10, 10.0}, {10, 10.0}, {0, 3.0}, {"5", 3.0}, {61, 3.0}, {1, 1.0}, {5, 5.0}, {true, 3.0}};
+    for (bool follow : {true, false}) {
+        SCOPED_TRACE(follow);
+        std::filesystem::remove(db());
+        stop = false;
+        std::deque<WindowStateReadResult> script(std::size(steps) + 1, state("code"));
+        ScriptedProvider provider(script, stop);
+        provider.on_call = [&](int call) {
+            if (call <= static_cast<int>(std::size(steps))) {
+                choose(steps[call - 1].chosen, call);
+            }
+        };
+        std::vector<double> waits;
+        TrackingServiceHooks h = hooks();
+        h.interval_from_settings = follow;
+        h.sleep = [&](double s) {
+            *m_now = m_now->plus_seconds(s);
+            waits.push_back(s);
+        };
+        ::testing::internal::CaptureStdout();
+        run_tracking_service(3.0, std::nullopt, db(), &stop, 10.0, &provider, h);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+
+        ASSERT_EQ(waits.size(), std::size(steps));
+        for (std::size_t i = 0; i < waits.size(); ++i) {
+            EXPECT_DOUBLE_EQ(waits[i], follow ? steps[i].wait : 3.0) << i;
+        }
+        EXPECT_EQ(occurrences(out, "[Lumivane] Sampling every 10 seconds\n"), follow ? 1u : 0u) << out;
+        // Samples ten seconds apart under a ten-second time-out are still one session.
+        sqlite::Connection conn(db());
+        auto rows = conn.prepare("SELECT COUNT(*) FROM app_sessions");
+        ASSERT_TRUE(rows.step());
+        EXPECT_EQ(rows.column_int64(0), 1);
+    }
+}
+
 TEST_F(ServiceTest, InputErrorsAreReportedOncePerChange) {
     std::deque<WindowStateReadResult> script(10, error("Window state file not available: x"));
     script.push_back(state("code"));
