@@ -179,9 +179,17 @@ void TrayController::on_tray_activated(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
+WindowClose window_close_action(bool quitting, bool tray_available, const SettingsManager& settings) {
+    // Without a tray a hidden window could never be brought back, so a close quits.
+    if (quitting || !tray_available || !is_truthy(settings.get("minimize_to_tray"))) {
+        return WindowClose::Quit;
+    }
+    return is_truthy(settings.get("desktop_notifications")) ? WindowClose::HideAndNotify : WindowClose::Hide;
+}
+
 void TrayController::handle_window_close(QCloseEvent* event) {
-    if (m_force_quit || !QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Without a tray a hidden window could never be brought back, so a close quits.
+    const WindowClose action = window_close_action(m_force_quit, QSystemTrayIcon::isSystemTrayAvailable(), m_settings);
+    if (action == WindowClose::Quit) {
         if (m_tray_icon != nullptr) {
             m_tray_icon->hide();
         }
@@ -194,6 +202,9 @@ void TrayController::handle_window_close(QCloseEvent* event) {
     }
     event->ignore();
     m_window->hide();
+    if (action != WindowClose::HideAndNotify) {
+        return;
+    }
     m_tray_icon->showMessage(QStringLiteral("Lumivane is still running"),
                              QStringLiteral("Minimized to the system tray. Lumivane is continuing to track your "
                                             "window time in the background."),

@@ -20,6 +20,12 @@ class SettingsManager;
 // for a pause until resumed, or none when the pause ran out between two reads).
 std::string tray_pause_status_line(std::optional<double> remaining_seconds);
 
+// What closing the main window does: it quits when the user asked to quit, when there is no
+// tray to bring the window back from, or while "Minimize to Tray" is off; else the window
+// hides in the tray, with a balloon saying so unless "Notifications" is off.
+enum class WindowClose { Quit, Hide, HideAndNotify };
+WindowClose window_close_action(bool quitting, bool tray_available, const SettingsManager& settings);
+
 // The main window's life in the system tray: the icon, its menu with pause and resume,
 // close to tray and quit.
 class TrayController : public QObject {

@@ -123,5 +123,27 @@ TEST_F(TrayMenuTest, CloseHidesOrQuits) {
     }
 }
 
+// "Minimize to Tray" and "Notifications" of the Settings page decide what a close does.
+TEST_F(TrayMenuTest, CloseFollowsTheWindowSettings) {
+    const struct {
+        bool quitting, tray;
+        SettingsValue to_tray, notify;
+        WindowClose action;
+    } cases[] = {
+        {false, true, true, true, WindowClose::HideAndNotify},
+        {false, true, true, false, WindowClose::Hide},
+        {false, true, false, true, WindowClose::Quit},
+        {false, true, nullptr, true, WindowClose::Quit},
+        {false, false, true, true, WindowClose::Quit},
+        {true, true, true, true, WindowClose::Quit},
+    };
+    for (const auto& c : cases) {
+        settings.set("minimize_to_tray", c.to_tray);
+        settings.set("desktop_notifications", c.notify);
+        EXPECT_EQ(window_close_action(c.quitting, c.tray, settings), c.action)
+            << c.quitting << c.tray << c.to_tray << c.notify;
+    }
+}
+
 } // namespace
 } // namespace lumivane
