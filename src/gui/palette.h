@@ -61,4 +61,8 @@ inline constexpr char PLOT_AXIS_TITLE[] = "#b6c2d9";
 inline constexpr char PLOT_BAR[] = "#6aa9ff";
 inline constexpr char PLOT_VALUE_TEXT[] = "#d6e4ff";
 
+// The Settings page's "Resume Tracking" button and its border.
+inline constexpr char RESUME[] = "#10b981";
+inline constexpr char RESUME_DEEP[] = "#059669";
+
 } // namespace lumivane::palette

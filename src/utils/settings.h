@@ -139,6 +139,8 @@ std::string pause_timestamp(const DateTime& value);
 // The time between the daemon's samples that a value of "tracking_interval_seconds" asks for:
 // a whole number of seconds from 1 to 60 (a truth value is none); none for anything else.
 inline constexpr int kMaxSampleIntervalSeconds = 60;
+// The daemon's interval while the setting asks for none and none is given on its command line.
+inline constexpr int kDefaultSampleIntervalSeconds = 3;
 std::optional<int> sample_interval_setting(const SettingsValue& value);
 
 } // namespace lumivane

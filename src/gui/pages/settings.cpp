@@ -33,8 +33,10 @@ const std::vector<QString>& SettingsPage::tab_names() {
     return names;
 }
 
-SettingsPage::SettingsPage(const PageContext& context, Desktop desktop, QWidget* parent)
-    : QWidget(parent), m_context(context), m_desktop(std::move(desktop)) {
+SettingsPage::SettingsPage(const PageContext& context, Desktop desktop, std::optional<Platform> platform,
+                           QWidget* parent)
+    : QWidget(parent), m_context(context), m_desktop(std::move(desktop)),
+      m_platform(platform ? std::move(*platform) : system_platform(context.clock)) {
     setObjectName(QStringLiteral("settings_page"));
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("settings_status_timer"));
@@ -73,8 +75,8 @@ void SettingsPage::build() {
     column->addWidget(tab_strip);
 
     m_stack = new QStackedWidget(this);
-    m_general = new GeneralTab(m_context, m_stack);
-    m_tracking = new TrackingTab(m_context, m_stack);
+    m_general = new GeneralTab(m_context.settings, m_desktop, m_platform.startup, m_stack);
+    m_tracking = new TrackingTab(m_context, m_desktop, m_platform.tracking, m_stack);
     m_data = new DataTab(m_desktop, m_context.clock, *m_tasks, m_stack);
     m_advanced = new AdvancedTab(m_context.settings, m_desktop, *m_tasks, m_stack);
     m_about = new AboutTab(m_desktop, m_stack);

@@ -13,10 +13,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gui/page_context.h"
 #include "gui/pages/settings_desktop.h"
+#include "gui/pages/settings_platform.h"
 
 class QStackedWidget;
 class QTimer;
@@ -45,9 +47,10 @@ public:
     // The tabs in order, also their stack positions.
     static const std::vector<QString>& tab_names();
 
-    // `desktop` answers the page's questions, file choices and links.
+    // `desktop` answers the page's questions, file choices and links; `platform` gives the
+    // tracking status and the autostart (the running system's when none is given).
     explicit SettingsPage(const PageContext& context, settings::Desktop desktop = settings::system_desktop(),
-                          QWidget* parent = nullptr);
+                          std::optional<settings::Platform> platform = std::nullopt, QWidget* parent = nullptr);
     ~SettingsPage() override;
 
     // Keeps the repository; loads nothing.
@@ -83,6 +86,7 @@ private:
 
     PageContext m_context;
     settings::Desktop m_desktop;
+    settings::Platform m_platform;
     std::shared_ptr<DashboardRepository> m_repository;
 
     QTimer* m_timer = nullptr;

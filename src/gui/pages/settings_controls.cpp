@@ -311,7 +311,8 @@ KVRow::KVRow(const QString& key, const QString& value, QWidget* parent) : QWidge
 void KVRow::set_value(const QString& value, const QString& color) {
     m_value->setText(value);
     if (!color.isEmpty()) {
-        m_value->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(color));
+        // The status poll sets its rows every second: no re-polish while nothing changes.
+        style::set_if_changed(m_value, QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(color));
     }
 }
 
@@ -443,9 +444,18 @@ void SegmentedControl::on_clicked(QPushButton* clicked) {
         const bool selected = button == clicked;
         button->setChecked(selected);
         button->setStyleSheet(segment_style(selected));
-        if (selected && m_on_change) {
-            m_on_change(button->property("val"));
-        }
+    }
+    // Called once every button has its look, so the handler may select another option.
+    if (m_on_change) {
+        m_on_change(clicked->property("val"));
+    }
+}
+
+void SegmentedControl::select(const QVariant& value) {
+    for (QPushButton* button : m_buttons) {
+        const bool selected = value.isValid() && button->property("val") == value;
+        button->setChecked(selected);
+        button->setStyleSheet(segment_style(selected));
     }
 }
 

@@ -194,6 +194,8 @@ public:
                      std::function<void(const QVariant&)> on_change, QWidget* parent = nullptr);
 
     const std::vector<QPushButton*>& buttons() const { return m_buttons; }
+    // Selects the option with that value (none when no option has it) without calling on_change.
+    void select(const QVariant& value);
 
 private:
     void on_clicked(QPushButton* clicked);

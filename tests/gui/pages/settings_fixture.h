@@ -11,6 +11,7 @@
 #include "gui/page_fixture.h"
 #include "gui/pages/settings.h"
 #include "gui/pages/settings_desktop.h"
+#include "gui/pages/settings_platform.h"
 #include "gui/pages/settings_tasks.h"
 
 namespace lumivane::test {
@@ -55,8 +56,15 @@ struct FakeDesktop {
 
 class SettingsFixture : public PageFixture {
 public:
+    // The tracking status looks at the fixture's folder, never at the user's data; no autostart
+    // unless a test gives one.
+    settings::Platform platform() {
+        return settings::Platform{
+            settings::tracking_probe(m_lock_path, m_state_path, m_clock, settings::StatusPlatform::Other), m_startup};
+    }
+
     std::unique_ptr<SettingsPage> make_settings_page(bool with_repository = true) {
-        auto page = std::make_unique<SettingsPage>(context(), m_desktop.desktop());
+        auto page = std::make_unique<SettingsPage>(context(), m_desktop.desktop(), platform());
         if (with_repository) {
             page->set_repository(repository());
         }
@@ -69,6 +77,9 @@ public:
     }
 
     FakeDesktop m_desktop;
+    std::filesystem::path m_lock_path = m_dir / "lumivane.lock";
+    std::filesystem::path m_state_path = m_dir / "current_window.json";
+    std::shared_ptr<WindowsStartup> m_startup;
 };
 
 } // namespace lumivane::test
