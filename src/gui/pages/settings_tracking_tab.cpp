@@ -45,6 +45,14 @@ QPushButton* make_button(const QString& text, const QString& style, QWidget* par
     return button;
 }
 
+// A card holding one column: margins 24 at the left and right, `margin_v` above and below.
+QVBoxLayout* card_column(Card* card, int margin_v, int spacing) {
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, margin_v, 24, margin_v);
+    column->setSpacing(spacing);
+    return column;
+}
+
 // A card's heading: a title above a line of description, taking the row's free width.
 QVBoxLayout* heading(QBoxLayout* row, const QString& title, const QString& description, QWidget* parent) {
     auto* block = new QVBoxLayout();
@@ -137,9 +145,7 @@ TrackingTab::TrackingTab(const PageContext& context, const Desktop& desktop, Tra
 
 QWidget* TrackingTab::build_status_card(QWidget* parent) {
     auto* card = new Card(parent);
-    auto* rows = new QVBoxLayout(card);
-    rows->setContentsMargins(24, 20, 24, 20);
-    rows->setSpacing(0);
+    QVBoxLayout* rows = card_column(card, 20, 0);
     m_kv_track = new KVRow(QStringLiteral("Tracking Status"), QStringLiteral("\u2014"), card);
     m_kv_ext = new KVRow(QStringLiteral("Extension Status"), QStringLiteral("\u2014"), card);
     m_kv_app = new KVRow(QStringLiteral("Current Application"), QStringLiteral("\u2014"), card);
@@ -160,8 +166,7 @@ QWidget* TrackingTab::build_status_card(QWidget* parent) {
 
 QWidget* TrackingTab::build_interval_card(QWidget* parent) {
     auto* card = new Card(parent);
-    auto* rows = new QVBoxLayout(card);
-    rows->setContentsMargins(24, 16, 24, 16);
+    QVBoxLayout* rows = card_column(card, 16, 0);
     m_interval = new SegmentedControl(
         {{QStringLiteral("1s"), 1}, {QStringLiteral("3s"), 3}, {QStringLiteral("5s"), 5}, {QStringLiteral("10s"), 10}},
         segment_value(m_context.settings.get(kIntervalKey)),
@@ -174,9 +179,7 @@ QWidget* TrackingTab::build_interval_card(QWidget* parent) {
 
 QWidget* TrackingTab::build_pause_card(QWidget* parent) {
     auto* card = new Card(parent);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(14);
+    QVBoxLayout* column = card_column(card, 20, 14);
 
     auto* header = new QHBoxLayout();
     heading(header, QStringLiteral("Pause Tracking"),
@@ -216,9 +219,7 @@ QWidget* TrackingTab::build_pause_card(QWidget* parent) {
 
 QWidget* TrackingTab::build_excluded_card(QWidget* parent) {
     auto* card = new Card(parent);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    QVBoxLayout* column = card_column(card, 20, 16);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
