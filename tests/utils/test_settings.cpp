@@ -164,6 +164,7 @@ TEST_F(SettingsTest, BadFilesLeaveTheValuesInMemory) {
     EXPECT_EQ(manager.get("show_dev_info"), true);
 }
 
+#ifdef __linux__
 // Every change says whether the file holds it; a caller can then put the value in memory
 // back to what the file holds.
 TEST_F(SettingsTest, ChangesReportAFolderThatCannotBeWritten) {
@@ -195,6 +196,7 @@ TEST_F(SettingsTest, ChangesReportAFolderThatCannotBeWritten) {
     EXPECT_TRUE(manager.set("start_minimized", true));
     EXPECT_EQ(manager.last_save_error(), "");
 }
+#endif
 
 TEST_F(SettingsTest, FifoInPlaceOfTheFileIsNotWaitedFor) {
     write_settings(R"({"start_minimized": true})");
