@@ -30,7 +30,7 @@ packages_build=(
 packages_test=(
     libgtest-dev xvfb xauth gjs
     gnome-shell dbus-daemon dconf-gsettings-backend libgl1-mesa-dri zenity sqlite3 debootstrap
-    g++-mingw-w64-x86-64
+    g++-mingw-w64-x86-64 unicode-data
 )
 
 as_root() {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Unicode text work in one place, so its back end (ICU here) can change per platform.
+// Unicode text work in one place, with a back end per platform: ICU (unicode_icu.cpp), or on
+// Windows tables generated from the Unicode data files (unicode_windows.cpp).
 // All text is UTF-8 in std::string; invalid input bytes count as U+FFFD.
 
 #include <string>
