@@ -30,8 +30,12 @@ packages_build=(
 packages_test=(
     libgtest-dev xvfb xauth gjs
     gnome-shell dbus-daemon dconf-gsettings-backend libgl1-mesa-dri zenity sqlite3 debootstrap
-    g++-mingw-w64-x86-64 unicode-data
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 xdotool googletest unicode-data
 )
+# npm fetches the SQLite sources of the Windows build (data only); Node.js may bring its own.
+if ! command -v npm >/dev/null 2>&1; then
+    packages_test+=(npm)
+fi
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -76,12 +80,6 @@ cmake -S . -B build/daemon-only -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_D
     -DBUILD_TESTING=OFF -DLUMIVANE_BUILD_BENCH=OFF -DLUMIVANE_WERROR="$werror"
 cmake --build build/daemon-only -j "$jobs"
 
-# The Windows-only sources, and what of the core needs no third-party library, cross-compiled
-# with MinGW-w64 so the real Win32 code cannot rot unnoticed.
-cmake -S tools/mingw -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DLUMIVANE_WERROR="$werror"
-cmake --build build/mingw -j "$jobs"
-
 # Everything, with AddressSanitizer and UBSan, and the whole test suite; the programs link
 # with the check for two classes of one name.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVANE_SANITIZE=ON -DLUMIVANE_ODR_CHECK=ON \
@@ -95,4 +93,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 (cd build/test && ctest --output-on-failure -j "$jobs" --timeout 300 -LE '^last$') || status=$?
 (cd build/test && ctest --output-on-failure --timeout 300 -L '^last$') || status=$?
+
+# The Windows daemon and its tests, cross-built and run under Wine.
+bash "$top/scripts/test-windows.sh" "$werror" || status=$?
 exit "$status"

@@ -177,25 +177,21 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             (name == "--interval" ? options.interval : options.timeout) = parse_float(*value).value_or(0.0);
             options.interval_given = options.interval_given || name == "--interval";
         } else if (name == "--state-file") {
-            options.state_file = std::filesystem::path(*value);
+            options.state_file = path_from_utf8(*value);
         } else if (name == "--database") {
-            options.database = std::filesystem::path(*value);
+            options.database = path_from_utf8(*value);
         }
     }
     result.options = options;
     return result;
 }
 
-int cli_main(int argc, char** argv) {
+int cli_main(const std::vector<std::string>& args) {
     // Before anything else, so a stop at any moment from here on ends the daemon as specified
     // (exit 0 once the loop has closed what it opened) and never by the signal's default action.
     static std::atomic<bool> stop_flag{false};
     install_stop_signal_handlers(stop_flag);
 
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        args.emplace_back(argv[i]);
-    }
     const ParsedCommandLine parsed = parse_command_line(args);
     std::fputs(parsed.out.c_str(), stdout);
     std::fputs(parsed.err.c_str(), stderr);

@@ -31,7 +31,7 @@ struct ParsedCommandLine {
 // both work, and anything it cannot read ends with a usage message and exit code 2.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
 
-// The program `lumivane`; returns the process exit code.
-int cli_main(int argc, char** argv);
+// The program `lumivane` with the arguments after its name (UTF-8); returns the process exit code.
+int cli_main(const std::vector<std::string>& args);
 
 } // namespace lumivane

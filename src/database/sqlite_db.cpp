@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "utils/paths.h"
+
 namespace lumivane::sqlite {
 namespace {
 
@@ -161,7 +163,8 @@ Connection::Connection(const std::filesystem::path& path, Mode mode, Threading t
         break;
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.string().c_str(), &db, flags, nullptr);
+    // SQLite takes file names as UTF-8 on every platform.
+    const int rc = sqlite3_open_v2(path_to_utf8(path).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         Error error(rc & 0xFF, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc),
                     db != nullptr && is_file_system_error(rc) ? sqlite3_system_errno(db) : 0);

@@ -22,6 +22,7 @@
 #include "gui/service_control.h"
 #include "gui/service_status_dialog.h"
 #include "gui/tray.h"
+#include "utils/command_line.h"
 #include "utils/lock.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
@@ -145,7 +146,7 @@ int run(int argc, char** argv, const std::vector<std::string>& args) {
 
     trace("Initializing MainWindow...");
     const std::filesystem::path database =
-        options.database ? expand_user(std::filesystem::path(*options.database)) : default_database_path();
+        options.database ? expand_user(path_from_utf8(*options.database)) : default_database_path();
     trace("Database path: " + database.string());
     // The parts every page shares, each made once here.
     SettingsManager& settings = settings_manager();
@@ -191,9 +192,7 @@ int main(int argc, char** argv, const std::optional<std::vector<std::string>>& a
     if (args) {
         arguments = *args;
     } else {
-        for (int i = 1; i < argc; ++i) {
-            arguments.emplace_back(argv[i]);
-        }
+        arguments = program_arguments(argc, argv);
     }
     try {
         return run(argc, argv, arguments);

@@ -41,6 +41,11 @@ CommandLineResult read_command_line(const CommandLineSpec& spec, const std::vect
 // The usage line(s) and "{program}: error: {message}".
 std::string command_line_error(const CommandLineSpec& spec, const std::string& message);
 
+// The process's arguments after the program name, as UTF-8 text. On Windows they are read
+// from the wide command line: `argv` there holds only what the ANSI code page can spell, and a
+// path with other characters would arrive as "????".
+std::vector<std::string> program_arguments(int argc, char** argv);
+
 // A value quoted as an error message shows it: 'value', or "value" when it holds a ' only.
 std::string quote_argument(const std::string& value);
 

@@ -16,34 +16,38 @@ bool exists_quiet(const fs::path& p) {
     std::error_code ec;
     return fs::exists(p, ec);
 }
+} // namespace
 
 // Environment values are UTF-8; a path made from plain text would read them in the C
 // library's narrow encoding on Windows and garble folders with non-ASCII names.
-fs::path from_utf8(std::string_view text) {
+fs::path path_from_utf8(std::string_view text) {
     return fs::path(std::u8string(text.begin(), text.end()));
 }
-} // namespace
+
+std::string path_to_utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 fs::path home_dir() {
     if (kWindows) {
         if (auto profile = get_env("USERPROFILE"); profile && !profile->empty()) {
-            return from_utf8(*profile);
+            return path_from_utf8(*profile);
         }
     }
     if (auto home = get_env("HOME"); home && !home->empty()) {
-        return from_utf8(*home);
+        return path_from_utf8(*home);
     }
     return fs::path(".");
 }
 
 fs::path expand_user(const fs::path& path) {
-    const std::u8string wide = path.u8string();
-    const std::string text(wide.begin(), wide.end());
+    const std::string text = path_to_utf8(path);
     if (text == "~") {
         return home_dir();
     }
     if (text.size() >= 2 && text[0] == '~' && (text[1] == '/' || (kWindows && text[1] == '\\'))) {
-        return home_dir() / from_utf8(std::string_view(text).substr(2));
+        return home_dir() / path_from_utf8(std::string_view(text).substr(2));
     }
     return path;
 }
@@ -51,17 +55,17 @@ fs::path expand_user(const fs::path& path) {
 fs::path lumivane_data_dir_for(bool windows, const EnvLookup& env, const fs::path& home) {
     if (windows) {
         if (auto local = env("LOCALAPPDATA"); local && !local->empty()) {
-            return from_utf8(*local) / "lumivane";
+            return path_from_utf8(*local) / "lumivane";
         }
         return home / "AppData" / "Local" / "lumivane";
     }
     if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) {
-        fs::path base = from_utf8(*xdg);
+        fs::path base = path_from_utf8(*xdg);
         const std::string& t = *xdg;
         if (t == "~") {
             base = home;
         } else if (t.size() >= 2 && t[0] == '~' && t[1] == '/') {
-            base = home / from_utf8(std::string_view(t).substr(2));
+            base = home / path_from_utf8(std::string_view(t).substr(2));
         }
         return base / "lumivane";
     }
@@ -70,7 +74,7 @@ fs::path lumivane_data_dir_for(bool windows, const EnvLookup& env, const fs::pat
 
 fs::path xdg_data_home() {
     if (auto xdg = get_env("XDG_DATA_HOME"); xdg && !xdg->empty()) {
-        return expand_user(from_utf8(*xdg));
+        return expand_user(path_from_utf8(*xdg));
     }
     return home_dir() / ".local" / "share";
 }

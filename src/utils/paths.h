@@ -11,6 +11,11 @@ namespace lumivane {
 // Reads an environment variable as UTF-8 text; nullopt when it is not set.
 std::optional<std::string> get_env(const std::string& name);
 
+// Paths from and to UTF-8 text whatever the platform's narrow encoding (on Windows the ANSI
+// code page, which cannot spell every name).
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string path_to_utf8(const std::filesystem::path& path);
+
 std::filesystem::path home_dir();
 
 // A leading "~" (alone or followed by a separator) becomes the home folder.

@@ -5,35 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "utils/utf16_windows.h"
+
 namespace lumivane {
 
 namespace {
 
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
-
-std::string narrow(const std::wstring& wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-    return text;
-}
-
 class WindowsIconPlatform final : public FileSystemIconPlatform {
 public:
     RegistryAnswer app_path(RegistryHive hive, const std::string& name) const override {
-        const std::wstring subkey = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + widen(name);
+        const std::wstring subkey = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + to_wide(name);
         HKEY root = hive == RegistryHive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
         HKEY key = nullptr;
         LSTATUS status = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE, &key);
@@ -56,7 +37,7 @@ public:
                 while (!value.empty() && value.back() == L'\0') {
                     value.pop_back();
                 }
-                answer = {RegistryAnswer::Status::Found, narrow(value)};
+                answer = {RegistryAnswer::Status::Found, to_utf8(value)};
             } else {
                 answer = {RegistryAnswer::Status::Error, {}};
             }

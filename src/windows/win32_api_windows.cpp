@@ -2,38 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <exception>
+
+#include "utils/utf16_windows.h"
 
 namespace lumivane {
 namespace {
-
-std::string to_utf8(const wchar_t* text, int length) {
-    if (length <= 0) {
-        return {};
-    }
-    // Unpaired surrogates become U+FFFD, so the result is always valid UTF-8.
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring to_utf16(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
-    return out;
-}
 
 HWND to_hwnd(WindowHandle window) {
     return reinterpret_cast<HWND>(window);
@@ -92,7 +67,7 @@ public:
     std::string class_name(WindowHandle window) override {
         wchar_t buffer[256];
         const int length = GetClassNameW(to_hwnd(window), buffer, 256);
-        return to_utf8(buffer, length);
+        return to_utf8(std::wstring_view(buffer, static_cast<std::size_t>(std::max(length, 0))));
     }
 
     std::string window_title(WindowHandle window) override {
@@ -102,7 +77,7 @@ public:
         }
         std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
         const int copied = GetWindowTextW(to_hwnd(window), buffer.data(), length + 1);
-        return to_utf8(buffer.data(), copied);
+        return to_utf8(std::wstring_view(buffer.data(), static_cast<std::size_t>(std::max(copied, 0))));
     }
 
     std::uint32_t window_process_id(WindowHandle window) override {
@@ -121,7 +96,7 @@ public:
         if (!QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) {
             return std::nullopt;
         }
-        return to_utf8(buffer, static_cast<int>(size));
+        return to_utf8(std::wstring_view(buffer, size));
     }
 
     void enum_windows(const std::function<bool(WindowHandle)>& visit) override {
@@ -141,7 +116,7 @@ public:
     }
 
     WindowHandle find_child_window(WindowHandle parent, std::string_view class_name) override {
-        const std::wstring wide = to_utf16(class_name);
+        const std::wstring wide = to_wide(class_name);
         return from_hwnd(FindWindowExW(to_hwnd(parent), nullptr, wide.c_str(), nullptr));
     }
 

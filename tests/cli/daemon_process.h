@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs the built `lumivane` in a temporary data folder with a window-state file written by
-// the test.
+// the test (the file matters on Linux only: on Windows the daemon samples Win32).
 
 #include <gtest/gtest.h>
 
@@ -15,120 +15,50 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "database/sqlite_db.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "utils/paths.h"
 #include "utils/time.h"
-
-extern char** environ;
 
 namespace lumivane::test {
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
 
-inline const fs::path kDaemon = fs::path(LUMIVANE_BINARY_DIR) / "lumivane";
-
-// Polls until `done` holds; false after `limit`.
-inline bool eventually(const std::function<bool()>& done, double limit = 5.0) {
-    const auto end = steady_clock::now() + std::chrono::duration<double>(limit);
-    while (steady_clock::now() < end) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
-
 // How the daemon is started, beyond its arguments.
 struct Spawn {
     std::string name = "daemon";     // its output files are <name>.out and <name>.err
-    std::vector<std::string> prefix; // a program that runs the daemon, with its arguments
-    bool block_stop_signals = false; // started with SIGINT, SIGTERM and SIGHUP blocked
+    std::vector<std::string> prefix; // a program that runs the daemon, with its arguments (POSIX)
+    bool block_stop_signals = false; // started with SIGINT, SIGTERM and SIGHUP blocked (POSIX)
 };
 
-class Daemon {
+// The built daemon, run with its data folder in `dir`.
+class Daemon : public ChildProcess {
 public:
-    Daemon(const test::TempDir& dir, std::vector<std::string> args, const std::string& name = "daemon")
-        : Daemon(dir, std::move(args), Spawn{name, {}, false}) {}
-    Daemon(const test::TempDir& dir, std::vector<std::string> args, const Spawn& how)
-        : m_out(dir / (how.name + ".out")), m_err(dir / (how.name + ".err")) {
-        std::vector<std::string> env = {"XDG_DATA_HOME=" + dir.path().string()};
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) {
-                env.emplace_back(*e);
-            }
-        }
-        args.insert(args.begin(), kDaemon.string());
-        args.insert(args.begin(), how.prefix.begin(), how.prefix.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        for (auto& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        if (how.block_stop_signals) {
-            sigset_t blocked;
-            sigemptyset(&blocked);
-            for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-                sigaddset(&blocked, number);
-            }
-            posix_spawnattr_setsigmask(&attributes, &blocked);
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        }
-        if (posix_spawnp(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) {
-            m_pid = -1;
-        }
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Daemon() {
-        if (running()) {
-            ::kill(m_pid, SIGKILL);
-            wait(5);
-        }
-    }
-    Daemon(const Daemon&) = delete;
-    Daemon& operator=(const Daemon&) = delete;
+    Daemon(const TempDir& dir, const std::vector<std::string>& args, const std::string& name = "daemon")
+        : Daemon(dir, args, Spawn{name, {}, false}) {}
+    Daemon(const TempDir& dir, const std::vector<std::string>& args, const Spawn& how)
+        : ChildProcess(how.prefix.empty() ? built_program("lumivane") : fs::path(how.prefix.front()),
+                       arguments(args, how), {{kDataHomeVariable, path_to_utf8(dir.path())}}, dir / (how.name + ".out"),
+                       dir / (how.name + ".err"), {how.block_stop_signals}),
+          m_out(dir / (how.name + ".out")), m_err(dir / (how.name + ".err")) {}
 
-    pid_t pid() const { return m_pid; }
-    bool running() const { return m_pid > 0 && !m_exit_code; }
-    void signal(int number) const { ::kill(m_pid, number); }
-    // The exit code (128 + n for a signal), or none while it still runs after `limit`.
-    std::optional<int> wait(double limit = 5.0) {
-        eventually(
-            [&] {
-                int status = 0;
-                if (m_exit_code || ::waitpid(m_pid, &status, WNOHANG) != m_pid) {
-                    return m_exit_code.has_value();
-                }
-                m_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            },
-            limit);
-        return m_exit_code;
-    }
-    std::string out() const { return test::read_file(m_out); }
-    std::string err() const { return test::read_file(m_err); }
+    std::string out() const { return read_output(m_out); }
+    std::string err() const { return read_output(m_err); }
 
 private:
+    static std::vector<std::string> arguments(const std::vector<std::string>& args, const Spawn& how) {
+        if (how.prefix.empty()) {
+            return args;
+        }
+        std::vector<std::string> all(how.prefix.begin() + 1, how.prefix.end());
+        all.push_back(built_program("lumivane").string());
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
     fs::path m_out, m_err;
-    pid_t m_pid = -1;
-    std::optional<int> m_exit_code;
 };
 
 // A line's value from /proc/<pid>/status ("SigCgt:" in hexadecimal, the rest decimal); none

@@ -116,14 +116,8 @@ TEST(CommandLineTest, ValuesThatAreNotPositiveExitTwoWithTheFirstMessage) {
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        std::vector<std::string> storage = {"lumivane"};
-        storage.insert(storage.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : storage) {
-            argv.push_back(s.data());
-        }
         ::testing::internal::CaptureStderr();
-        const int code = cli_main(static_cast<int>(argv.size()), argv.data());
+        const int code = cli_main(args);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), message);
         EXPECT_EQ(code, 2);
     }

@@ -1,4 +1,6 @@
-// Runs the built `lumivane` in a temporary data folder with a window-state file written here.
+// Runs the built `lumivane` in a temporary data folder with a window-state file written here
+// (Linux: on Windows the daemon samples Win32, and tests/windows/wine_daemon_check.sh runs it
+// against real windows).
 
 #include "cli/daemon_process.h"
 
@@ -166,36 +168,6 @@ TEST_F(DaemonProcessTest, RowLeftOpenBySigkillIsRecoveredAtItsLastHeartbeat) {
     EXPECT_TRUE(fs::exists(data() / "backups" / "lumivane_auto_backup.db"));
     d.signal(SIGINT);
     EXPECT_EQ(d.wait(), 0);
-}
-
-TEST_F(DaemonProcessTest, CommandLineErrors) {
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--interval", "abc"}, "lumivane: error: argument --interval: invalid float value: 'abc'\n"},
-        {{"--bogus"}, "lumivane: error: unrecognized arguments: --bogus\n"},
-        {{"--interval", "nan"}, "interval must be positive\n"},
-        {{"--interval", "3", "--timeout", "-2"}, "timeout must be positive\n"},
-    };
-    for (const auto& [args, tail] : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        Daemon d(m_dir, args);
-        EXPECT_EQ(d.wait(), 2);
-        EXPECT_TRUE(d.err().ends_with(tail)) << d.err();
-        if (tail.starts_with("lumivane:")) {
-            EXPECT_TRUE(d.err().starts_with("usage: lumivane [-h]")) << d.err();
-        }
-        EXPECT_FALSE(fs::exists(data() / "lumivane.lock")); // nothing was started
-    }
-    Daemon help(m_dir, {"--help"});
-    EXPECT_EQ(help.wait(), 0);
-    EXPECT_TRUE(help.out().starts_with("usage: lumivane [-h]"));
-}
-
-TEST_F(DaemonProcessTest, DatabaseThatIsNotSQLiteExitsOneWithItsError) {
-    fs::create_directories(data());
-    test::write_file(db(), std::string(4096, 'x'));
-    Daemon d(m_dir, fast());
-    EXPECT_EQ(d.wait(), 1);
-    EXPECT_NE(d.err().find("file is not a database"), std::string::npos) << d.err();
 }
 
 TEST_F(DaemonProcessTest, StopSignalsDuringTheSleepAreSeenWithinAFifthOfASecond) {

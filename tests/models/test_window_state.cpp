@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "support/temp_dir.h"
 
 namespace lumivane {
@@ -102,9 +100,12 @@ TEST(ReadWindowStateTest, FolderInPlaceOfFileIsNotAvailable) {
 }
 
 TEST(ReadWindowStateTest, FifoAndDeviceAreRefusedWithoutWaitingOrReading) {
+    if (test::kOnWindows) {
+        GTEST_SKIP() << "Windows has no FIFOs or devices in folders";
+    }
     test::TempDir dir;
     const auto fifo = dir / "fifo.json";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(test::make_fifo(fifo));
     EXPECT_EQ(read_window_state(fifo).error.value_or(""), "Window state file is not a regular file: " + fifo.string());
     const auto endless = dir / "endless.json";
     std::filesystem::create_symlink("/dev/zero", endless);
@@ -113,8 +114,11 @@ TEST(ReadWindowStateTest, FifoAndDeviceAreRefusedWithoutWaitingOrReading) {
 }
 
 TEST(WindowStateProviderTest, DefaultProviderReadsDataDirOrGivenFile) {
+    if (test::kOnWindows) {
+        GTEST_SKIP() << "on Windows the default provider asks Win32, not the state file";
+    }
     test::TempDir dir;
-    test::ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    test::ScopedDataHome data_home(dir.path());
     test::write_file(dir / "lumivane" / "current_window.json", R"({"app": "default", "title": "d"})");
     test::write_file(dir / "other.json", R"({"app": "other", "title": "o"})");
 

@@ -120,7 +120,7 @@ const DateTime kT0 = *parse_timestamp("2024-05-01T10:00:00Z");
 class ServiceTest : public ::testing::Test {
 protected:
     ServiceTest()
-        : m_xdg("XDG_DATA_HOME", m_dir.path().c_str()), m_now(std::make_shared<DateTime>(kT0)),
+        : m_data_home(m_dir.path()), m_now(std::make_shared<DateTime>(kT0)),
           m_settings(m_dir / "settings.json", clock()) {}
 
     Clock clock() const {
@@ -152,7 +152,7 @@ protected:
     }
 
     test::TempDir m_dir;
-    test::ScopedEnv m_xdg;
+    test::ScopedDataHome m_data_home;
     std::shared_ptr<DateTime> m_now;
     SettingsManager m_settings;
     std::atomic<bool> stop{false};

@@ -3,8 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+
+#include "support/platform.h"
+#include "utils/paths.h"
 
 namespace lumivane::test {
 
@@ -12,11 +17,17 @@ namespace lumivane::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumivane-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
+        // A name nobody holds yet: create_directory makes it only when it is new.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto candidate =
+                std::filesystem::temp_directory_path() / ("lumivane-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                m_path = candidate;
+                return;
+            }
         }
-        m_path = pattern;
+        std::abort();
     }
     ~TempDir() {
         std::error_code ignored;
@@ -46,22 +57,18 @@ inline std::string read_file(const std::filesystem::path& path) {
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-            m_had = true;
-        }
+    ScopedEnv(const char* name, const char* value) : m_name(name), m_old(get_env(name)) {
         if (value != nullptr) {
-            ::setenv(name, value, 1);
+            set_env(m_name, value);
         } else {
-            ::unsetenv(name);
+            unset_env(m_name);
         }
     }
     ~ScopedEnv() {
-        if (m_had) {
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        if (m_old) {
+            set_env(m_name, *m_old);
         } else {
-            ::unsetenv(m_name.c_str());
+            unset_env(m_name);
         }
     }
     ScopedEnv(const ScopedEnv&) = delete;
@@ -69,8 +76,18 @@ public:
 
 private:
     std::string m_name;
-    std::string m_old;
-    bool m_had = false;
+    std::optional<std::string> m_old;
+};
+
+// Puts the data folder ("lumivane") inside `folder` for one scope, through the platform's
+// variable (XDG_DATA_HOME, or LOCALAPPDATA on Windows).
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const std::filesystem::path& folder)
+        : m_env(kDataHomeVariable, path_to_utf8(folder).c_str()) {}
+
+private:
+    ScopedEnv m_env;
 };
 
 } // namespace lumivane::test

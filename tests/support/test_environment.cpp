@@ -1,16 +1,14 @@
 // Linked into every test program: the environment every test starts from, whatever the
 // caller's shell holds. Tests that need another zone or locale set it themselves.
-#include <clocale>
-#include <cstdlib>
-#include <ctime>
+#include "support/platform.h"
 
 namespace {
 
 const bool kEnvironmentSet = [] {
-    ::setenv("TZ", "UTC", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::tzset();
+    lumivane::test::set_env("TZ", "UTC");
+    lumivane::test::set_env("LC_ALL", "C.UTF-8");
+    lumivane::test::set_env("QT_QPA_PLATFORM", "offscreen");
+    lumivane::test::reread_time_zone();
     return true;
 }();
 

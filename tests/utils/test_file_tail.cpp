@@ -43,7 +43,9 @@ TEST(FileTailTest, LargeFileReadsOnlyTheEnd) {
     test::TempDir dir;
     const auto log = dir / "big.log";
     std::string content(3'000'000, 'x');
-    content += "\n" + numbered_lines(1, 30, true);
+    // Appended in two steps: GCC 12 warns falsely on "\n" + string (-Wrestrict).
+    content += '\n';
+    content += numbered_lines(1, 30, true);
     test::write_file(log, content);
     EXPECT_EQ(read_last_lines(log, 20), numbered_lines(11, 30, false));
 }

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "support/temp_dir.h"
 
 namespace lumivane {
@@ -12,13 +9,15 @@ namespace {
 
 class LocalTimeTest : public ::testing::Test {
 protected:
-    void SetUp() override { tzset(); }
-    void TearDown() override { tzset(); }
+    void SetUp() override { test::reread_time_zone(); }
+    void TearDown() override { test::reread_time_zone(); }
 };
 
 TEST_F(LocalTimeTest, OffsetFollowsDaylightSaving) {
-    test::ScopedEnv tz("TZ", "Europe/Berlin");
-    tzset();
+    // The Windows C runtime has no zone database: it reads TZ as name, hours west of UTC and a
+    // summer-time name, with fixed rules that agree with Berlin's on these dates.
+    test::ScopedEnv tz("TZ", test::kOnWindows ? "CET-1CEST" : "Europe/Berlin");
+    test::reread_time_zone();
     const auto winter = *parse_timestamp("2024-01-15T12:00:00Z");
     const auto summer = *parse_timestamp("2024-07-15T12:00:00Z");
     EXPECT_EQ(local_offset_at(winter), 3600);

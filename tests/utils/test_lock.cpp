@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "utils/paths.h"
 
 namespace lumivane {
 namespace {
 
-std::string pid_text() { return std::to_string(::getpid()); }
+std::string pid_text() {
+    return std::to_string(test::current_process_id());
+}
 
 TEST(LockTest, SecondHolderIsRefusedAndHolderPidStays) {
     test::TempDir dir;
@@ -28,20 +29,26 @@ TEST(LockTest, SecondHolderIsRefusedAndHolderPidStays) {
     EXPECT_TRUE(second.acquire());
 }
 
+// Run by OtherProcessCannotTakeAHeldLock in a second process of this program.
+TEST(LockTest, DISABLED_ChildCannotTakeTheLock) {
+    const auto path = get_env("LUMIVANE_TEST_LOCK");
+    ASSERT_TRUE(path);
+    LumivaneInstanceLock other(path_from_utf8(*path));
+    EXPECT_FALSE(other.acquire());
+}
+
 TEST(LockTest, OtherProcessCannotTakeAHeldLock) {
     test::TempDir dir;
     const auto path = dir / "lumivane.lock";
     LumivaneInstanceLock lock(path);
     ASSERT_TRUE(lock.acquire());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        LumivaneInstanceLock other(path);
-        ::_exit(other.acquire() ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    test::ChildProcess child(
+        executable_path(),
+        {"--gtest_filter=LockTest.DISABLED_ChildCannotTakeTheLock", "--gtest_also_run_disabled_tests"},
+        {{"LUMIVANE_TEST_LOCK", path_to_utf8(path)}}, dir / "child.out", dir / "child.err");
+    EXPECT_EQ(child.wait(60), 0) << test::read_output(dir / "child.out");
+    // The filter found the test (an empty run passes too).
+    EXPECT_NE(test::read_output(dir / "child.out").find("[  PASSED  ] 1 test."), std::string::npos);
     EXPECT_EQ(test::read_file(path), pid_text());
 }
 

@@ -46,7 +46,7 @@ TEST(PathsTest, DataDirectoryRules) {
 
 TEST(PathsTest, DefaultFilesLiveInTheDataDirectory) {
     test::TempDir dir;
-    test::ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    test::ScopedDataHome data_home(dir.path());
     const fs::path data = dir.path() / "lumivane";
     EXPECT_EQ(lumivane_data_dir(), data);
     EXPECT_EQ(default_state_path(), data / "current_window.json");

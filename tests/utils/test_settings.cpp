@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -40,12 +38,14 @@ protected:
     void write_settings(std::string_view content) {
         write_file(m_path, content);
         m_mtime_step += std::chrono::seconds(1);
-        fs::last_write_time(m_path, fs::file_time_type(std::chrono::seconds(1'700'000'000)) + m_mtime_step);
+        fs::last_write_time(m_path, m_mtime_base + m_mtime_step);
     }
 
     TempDir m_dir;
     fs::path m_path = m_dir / "settings.json";
     DateTime m_now = at(10, 0, 0);
+    // A day before now, and a second on per write.
+    const fs::file_time_type m_mtime_base = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::file_time_type::duration m_mtime_step{};
 };
 
@@ -199,10 +199,13 @@ TEST_F(SettingsTest, ChangesReportAFolderThatCannotBeWritten) {
 #endif
 
 TEST_F(SettingsTest, FifoInPlaceOfTheFileIsNotWaitedFor) {
+    if (test::kOnWindows) {
+        GTEST_SKIP() << "Windows has no FIFOs in folders";
+    }
     write_settings(R"({"start_minimized": true})");
     SettingsManager manager = make();
     fs::remove(m_path);
-    ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    ASSERT_TRUE(test::make_fifo(m_path));
     manager.load(true); // returns at once: nobody will ever write into it
     EXPECT_FALSE(manager.is_tracking_paused());
     EXPECT_EQ(manager.get("start_minimized"), true);
@@ -389,7 +392,7 @@ TEST_F(SettingsTest, PauseValuesThatAreNotTimes) {
 
 TEST(SettingsManagerInstance, OneManagerOnTheDefaultPath) {
     TempDir dir;
-    test::ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    test::ScopedDataHome data_home(dir.path());
     SettingsManager& manager = settings_manager();
     EXPECT_EQ(&manager, &settings_manager());
     EXPECT_EQ(manager.path(), dir / "lumivane" / "settings.json");

@@ -82,7 +82,7 @@ TEST_F(DaemonControlTest, GivesUpAfterTenProbes) {
     EXPECT_FALSE(start());
     EXPECT_EQ(starter.sleeps, 10);
     // A probe that found no daemon leaves its own id in the lock file.
-    EXPECT_EQ(test::read_file(plan.lock_path), std::to_string(::getpid()));
+    EXPECT_EQ(test::read_file(plan.lock_path), std::to_string(test::current_process_id()));
 }
 
 TEST_F(DaemonControlTest, MissingProgramOrFailedStartIsFalseButTheLogExists) {

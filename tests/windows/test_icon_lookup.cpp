@@ -28,8 +28,12 @@ protected:
     void write_exe_paths(const std::string& json, std::int64_t stamp_seconds) {
         const fs::path file = temp / "lumivane" / "exe_paths.json";
         test::write_file(file, json);
-        fs::last_write_time(file, fs::file_time_type(std::chrono::seconds(stamp_seconds)));
+        fs::last_write_time(file, m_stamp_base + std::chrono::seconds(stamp_seconds));
     }
+
+    // Stamps a day before now: the clock's epoch lies in 2174 with libstdc++ on Linux, far
+    // from any time a file really has.
+    const fs::file_time_type m_stamp_base = fs::file_time_type::clock::now() - std::chrono::hours(24);
 
     TempDir temp;
     FixtureIconPlatform platform;

@@ -309,7 +309,7 @@ TEST_F(WindowsTrackerTest, DeeplyNestedCacheCountsAsBroken) {
 
 TEST(WindowsTrackerDefaultsTest, CacheLivesInTheDataFolderAndTheFolderIsMade) {
     test::TempDir dir;
-    const test::ScopedEnv data_home("XDG_DATA_HOME", (dir / "share").c_str());
+    const test::ScopedDataHome data_home(dir / "share");
     WindowsNativeWindowStateProvider provider;
     provider.save_exe_path("Code", "C:\\Code.exe");
     EXPECT_EQ(test::read_file(dir / "share" / "lumivane" / "exe_paths.json"), "{\n    \"Code\": \"C:\\\\Code.exe\"\n}");
