@@ -62,6 +62,10 @@ TEST(WaitForStopTest, WaitsTheTimeOrEndsAtOnceOnAStop) {
     EXPECT_LT(seconds_since(start), 1.0);
 
     // A stop signal in the middle of a long wait ends it there.
+    if (test::kOnWindows) {
+        GTEST_SKIP() << "Windows stops a daemon by a console event, which a test under CTest cannot send "
+                        "itself; wine_daemon_check.sh sends the daemon a real Ctrl+C";
+    }
     start = std::chrono::steady_clock::now();
     std::thread signaller([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

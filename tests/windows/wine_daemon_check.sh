@@ -95,6 +95,8 @@ click_regedit() { xdotool mousemove 950 250 click 1; }
 
 # Starts a daemon named $1 in the background (output in $work/$1.out and .err); its pid in $daemon.
 start_daemon() {
+    : >"$work/$1.out"
+    : >"$work/$1.err"
     "$wine" "$bin/lumivane.exe" --interval 0.2 --timeout 5 >"$work/$1.out" 2>"$work/$1.err" &
     daemon=$!
     pids+=("$daemon")
