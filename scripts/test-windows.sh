@@ -40,6 +40,8 @@ fi
 # here with its output elsewhere, they cannot hold up CTest's reading of a test's output.
 "$WINESERVER" -p
 "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+# Under heavy load Wine has been seen to fail a program's start (an exit after 10 ms with no
+# output, once in about fifteen runs): a failing test runs again, up to three times in all.
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:3)
 
 bash "$top/tests/windows/wine_daemon_check.sh" "$build/bin"

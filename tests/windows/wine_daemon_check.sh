@@ -173,8 +173,20 @@ stop_daemon INT 0
     fail "row ${open_row%% *} was not closed at its last heartbeat ${open_row#* }"
 
 step "the idle rule, with a 2-second limit"
+: >"$work/idle.out"
 click_notepad
-"$wine" "$bin/windows_idle_probe.exe" 2.0 >"$work/idle.out" 2>"$work/idle.err" || fail "idle probe failed"
+"$wine" "$bin/windows_idle_probe.exe" 2.0 >"$work/idle.out" 2>"$work/idle.err" &
+probe=$!
+pids+=("$probe")
+# Input until the probe has seen a sample, however long its start takes; then none.
+first_seen() { output idle | grep -q '^first: '; }
+until first_seen || ! kill -0 "$probe" 2>/dev/null; do
+    xdotool mousemove 300 250 mousemove 301 251
+    sleep 0.1
+done
+code=0
+{ wait "$probe"; } 2>/dev/null || code=$?
+[ "$code" -eq 0 ] || fail "idle probe exit code $code"
 output idle | grep -q '^first: state notepad | Untitled - Notepad$' || fail "first sample: $(output idle)"
 idle_line="$(output idle | grep '^idle: ')"
 [[ "$idle_line" =~ ^idle:\ User\ idle\ /\ AFK\ for\ ([0-9]+)\.[0-9]s$ ]] || fail "idle: $idle_line"
