@@ -38,8 +38,9 @@ fi
 # One Wine server for all test programs, so each starts in a fraction of a second. The first
 # program of a session starts Wine's background services, which keep its output open: started
 # here with its output elsewhere, they cannot hold up CTest's reading of a test's output.
-"$WINESERVER" -p
-"$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1
+# (A server of this prefix that already runs is used as it is.)
+"$WINESERVER" -p 2>/dev/null || true
+"$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 || true
 # Under heavy load Wine has been seen to fail a program's start (an exit after 10 ms with no
 # output, once in about fifteen runs): a failing test runs again, up to three times in all.
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:3)
