@@ -32,4 +32,15 @@ private:
 };
 
 } // namespace lumivane::test
+#else
+namespace lumivane::test {
+// Elsewhere nothing is changed; tests of unwritable folders skip where folders have no such rights.
+class UnprivilegedFiles {
+public:
+    UnprivilegedFiles() {}
+    ~UnprivilegedFiles() {}
+    UnprivilegedFiles(const UnprivilegedFiles&) = delete;
+    UnprivilegedFiles& operator=(const UnprivilegedFiles&) = delete;
+};
+} // namespace lumivane::test
 #endif

@@ -168,6 +168,9 @@ TEST_F(SettingsTest, BadFilesLeaveTheValuesInMemory) {
 // Every change says whether the file holds it; a caller can then put the value in memory
 // back to what the file holds.
 TEST_F(SettingsTest, ChangesReportAFolderThatCannotBeWritten) {
+    if (test::kOnWindows) {
+        GTEST_SKIP() << "a folder's read-only attribute does not stop writing into it on Windows";
+    }
     write_settings(R"({"excluded_applications": ["Zoom"]})");
     SettingsManager manager = make();
     const SettingsValue stored = manager.get_excluded_applications();
