@@ -34,6 +34,7 @@ void note_rows_rewritten() {
 
 void KeptDays::sync(sqlite::Connection& db) {
     sqlite::Statement stmt = statements::prepare(db, statements::kKeptDaysSync);
+    stmt.bind(1, m_max_id);
     stmt.step();
     const bool empty = stmt.is_null(1);
     const std::int64_t min_id = empty ? 0 : stmt.column_int64(0);
@@ -47,8 +48,15 @@ void KeptDays::sync(sqlite::Connection& db) {
         m_open_since = std::numeric_limits<std::int64_t>::min(); // keep nothing
     }
 
+    // The row last seen with the largest id still there as it was: a file replaced by another
+    // (an older copy, or a new database) whose ids have since grown past it has other rows.
+    const auto text_or_null = [&](int column) {
+        return stmt.is_null(column) ? std::nullopt : std::optional<std::string>(stmt.column_text(column));
+    };
+    const bool same_last_row = m_max_id == 0 || (stmt.column_int64(3) != 0 && text_or_null(4) == m_max_start);
+
     const std::uint64_t generation = g_rows_rewritten.load();
-    if (!m_synced || generation != m_generation || max_id < m_max_id || min_id != m_min_id) {
+    if (!m_synced || generation != m_generation || max_id < m_max_id || min_id != m_min_id || !same_last_row) {
         m_days.clear();
     } else if (max_id > m_max_id) {
         sqlite::Statement added = db.prepare(kNewRowsQuery);
@@ -65,6 +73,7 @@ void KeptDays::sync(sqlite::Connection& db) {
     }
     m_synced = true;
     m_generation = generation;
+    m_max_start = text_or_null(5);
     m_min_id = min_id;
     m_max_id = max_id;
 }

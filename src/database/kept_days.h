@@ -13,8 +13,9 @@
 //    has an end that cannot be read, and it ends before the earliest open row starts (an
 //    open row grows, and closing it is an update, not an insert);
 //  - a reset through any repository of the process drops every kept day;
-//  - the largest id falling or the smallest id changing (rows deleted, the file replaced
-//    by another) drops every kept day.
+//  - the largest id falling, the smallest id changing or the row that had the largest id
+//    no longer holding the same start (rows deleted, the file replaced by another, also
+//    one whose ids have since grown past the old ones) drops every kept day.
 // A change to closed rows made by anything else (a hand edit of the file) is not seen.
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "database/dashboard_internal.h"
@@ -64,6 +66,8 @@ private:
     std::uint64_t m_generation = 0;
     std::int64_t m_min_id = 0;
     std::int64_t m_max_id = 0;
+    std::optional<std::string> m_max_start; // of the row with that id: the same file, or another
+
     std::int64_t m_open_since = 0; // earliest start of an open row, less a second
 };
 

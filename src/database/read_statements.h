@@ -51,10 +51,13 @@ inline constexpr std::string_view kEarlyRows =
     "AND start_time < ?4 "
     "ORDER BY start_time ASC";
 
-// The smallest and largest id, and the earliest open row's start.
+// Index lookups: the smallest and largest id, the earliest open row's start, whether the row
+// that had the largest id at the last sync is there and its start, and the largest id's start.
 inline constexpr std::string_view kKeptDaysSync =
     "SELECT (SELECT MIN(id) FROM app_sessions), (SELECT MAX(id) FROM app_sessions), "
-    "(SELECT MIN(start_time) FROM app_sessions {open_rows} WHERE end_time IS NULL)";
+    "(SELECT MIN(start_time) FROM app_sessions {open_rows} WHERE end_time IS NULL), "
+    "EXISTS (SELECT 1 FROM app_sessions WHERE id = ?1), (SELECT start_time FROM app_sessions WHERE id = ?1), "
+    "(SELECT start_time FROM app_sessions ORDER BY id DESC LIMIT 1)";
 
 // Count, first start and last end (an open row's start standing in for its end) in one
 // statement. The count walks the pages of the smallest index that holds every row (the

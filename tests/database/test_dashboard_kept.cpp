@@ -82,6 +82,19 @@ protected:
         end();
         start(app, title, m_now);
     }
+    // The daemon starts again on the file at its path and closes the rows left open there.
+    void restart_daemon() {
+        m_store.reset();
+        m_store = std::make_unique<SQLiteSessionStore>(m_db_path);
+        m_store->initialize();
+        m_store->recover_open_sessions(m_now);
+    }
+    std::int64_t max_id() {
+        sqlite::Connection db(m_db_path);
+        sqlite::Statement stmt = db.prepare("SELECT COALESCE(MAX(id), 0) FROM app_sessions");
+        stmt.step();
+        return stmt.column_int64(0);
+    }
     // Away (or paused) until `t`: the session ends at its last sample, the next starts at `t`.
     void away_until(const DateTime& t, const char* app, const char* title) {
         end();
@@ -241,6 +254,23 @@ TEST_P(KeptFiguresOnFilesTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange
              heartbeat(6);
          }},
         {"time goes on with that row", [&] { heartbeat(30); }},
+        {"the file is replaced by an older copy while no page reads the days, and the daemon writes past its "
+         "last row",
+         [&] {
+             const std::int64_t last_id = max_id();
+             {
+                 sqlite::Connection copy(older_copy);
+                 sqlite::Connection live(m_db_path);
+                 sqlite::backup_database(copy, live);
+             }
+             restart_daemon();
+             start("code", "restored.cpp", m_now);
+             while (max_id() <= last_id) {
+                 heartbeat(3);
+                 switch_to(max_id() % 2 == 0 ? "firefox" : "code", "Restored");
+             }
+             heartbeat(6);
+         }},
         {"the file is replaced by an older copy",
          [&] {
              sqlite::Connection copy(older_copy);
