@@ -95,27 +95,35 @@ sqlite::Connection DashboardRepository::connect(int busy_timeout_ms) const {
     return db;
 }
 
-ReadStatus DashboardRepository::note_status(ReadStatus status) {
+ReadStatus DashboardRepository::note_status(Operation operation, ReadStatus status) {
     std::scoped_lock lock(m_state->mutex);
-    if (status != m_state->last_status) {
-        if (!status.ok()) {
-            log_warning(status.message);
+    auto& last = m_state->last_status;
+    if (!status.ok() && std::find(last.begin(), last.end(), status) == last.end()) {
+        log_warning(status.message);
+    }
+    if (status.state == ReadState::DatabaseMissing) {
+        last.fill(status); // no read can reach a file that is not there
+    } else {
+        if (status.ok()) {
+            std::replace_if(
+                last.begin(), last.end(), [](const ReadStatus& s) { return s.state == ReadState::DatabaseMissing; },
+                status); // the file is there again
         }
-        m_state->last_status = status;
+        last[static_cast<std::size_t>(operation)] = status;
     }
     return status;
 }
 
-ReadStatus DashboardRepository::read_ok() {
-    return note_status(ReadStatus::read());
+ReadStatus DashboardRepository::read_ok(Operation operation) {
+    return note_status(operation, ReadStatus::read());
 }
 
-ReadStatus DashboardRepository::read_missing() {
-    return note_status(ReadStatus::missing(m_database_path.string()));
+ReadStatus DashboardRepository::read_missing(Operation operation) {
+    return note_status(operation, ReadStatus::missing(m_database_path.string()));
 }
 
-ReadStatus DashboardRepository::read_failed(const std::exception& error) {
-    return note_status(ReadStatus::could_not_read(error.what()));
+ReadStatus DashboardRepository::read_failed(Operation operation, const std::exception& error) {
+    return note_status(operation, ReadStatus::could_not_read(error.what()));
 }
 
 void DashboardRepository::ensure_indexes() {
@@ -211,7 +219,7 @@ std::optional<ActiveAppStatus> DashboardRepository::active_app_status(const std:
 
 ReadResult<std::optional<ActiveAppStatus>> DashboardRepository::load_active_app() {
     if (!database_exists()) {
-        return {std::nullopt, read_missing()};
+        return {std::nullopt, read_missing(Operation::ActiveApp)};
     }
     const DateTime at = now();
     std::optional<OpenRow> row;
@@ -219,14 +227,14 @@ ReadResult<std::optional<ActiveAppStatus>> DashboardRepository::load_active_app(
         sqlite::Connection db = connect(ACTIVE_BUSY_TIMEOUT_MS);
         row = query_open_row(db);
     } catch (const std::exception& error) {
-        return {std::nullopt, read_failed(error)};
+        return {std::nullopt, read_failed(Operation::ActiveApp, error)};
     }
-    return {active_app_status(row, at), read_ok()};
+    return {active_app_status(row, at), read_ok(Operation::ActiveApp)};
 }
 
 DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_date) {
     if (!database_exists()) {
-        return DashboardSnapshot::empty(read_missing(), m_clock);
+        return DashboardSnapshot::empty(read_missing(Operation::Snapshot), m_clock);
     }
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
@@ -242,9 +250,9 @@ DashboardSnapshot DashboardRepository::load_snapshot(std::optional<Date> target_
         week = day_figures(*m_state, m_settings, db, week_start.utc_micros(), kWeekDays, now_utc);
         open_row = query_open_row(db);
     } catch (const std::exception& error) {
-        return DashboardSnapshot::empty(read_failed(error), m_clock);
+        return DashboardSnapshot::empty(read_failed(Operation::Snapshot, error), m_clock);
     }
-    ReadStatus status = read_ok();
+    ReadStatus status = read_ok(Operation::Snapshot);
     const DayFigures& shown = or_empty(week.days.back());
 
     std::vector<AppUsageSummary> day_apps;

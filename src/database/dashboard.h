@@ -39,6 +39,7 @@ namespace lumivane {
 class SettingsManager;
 namespace dashboard_detail {
 struct RepositoryState;
+enum class Operation : int;
 } // namespace dashboard_detail
 
 // "Browsers", "Development", "Music", "Communication", "System", "Utilities" or "Other",
@@ -114,13 +115,15 @@ public:
 
 private:
     bool database_exists() const;
-    // The status of one read. A failure is logged as a warning when it differs from the
-    // last status noted, so a database that stays unreadable is reported once, not at
-    // every refresh; a successful read ends the failure.
-    ReadStatus read_ok();
-    ReadStatus read_missing();
-    ReadStatus read_failed(const std::exception& error);
-    ReadStatus note_status(ReadStatus status);
+    // The status of one read of `operation`. A failure is logged as a warning unless some
+    // operation's last read ended in that same failure, so a database that stays unreadable
+    // is reported once, not at every refresh, also while other reads between succeed (the
+    // live application every second); a successful read ends its operation's failure, and
+    // a missing file every operation's.
+    ReadStatus read_ok(dashboard_detail::Operation operation);
+    ReadStatus read_missing(dashboard_detail::Operation operation);
+    ReadStatus read_failed(dashboard_detail::Operation operation, const std::exception& error);
+    ReadStatus note_status(dashboard_detail::Operation operation, ReadStatus status);
     // A new connection with its busy time-out. Throws sqlite::Error.
     sqlite::Connection connect(int busy_timeout_ms) const;
     SettingsManager& settings() const { return m_settings; }

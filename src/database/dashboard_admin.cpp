@@ -61,7 +61,7 @@ DashboardRepository::ResetResult failure(const std::string& what) {
 ReadResult<DashboardRepository::DatabaseStats> DashboardRepository::get_database_stats() {
     DatabaseStats stats;
     if (!database_exists()) {
-        return {stats, read_missing()};
+        return {stats, read_missing(Operation::DatabaseStats)};
     }
     // The write-ahead log holds the daemon's latest writes, often megabytes, until a checkpoint.
     for (const char* suffix : {"", "-wal"}) {
@@ -80,18 +80,19 @@ ReadResult<DashboardRepository::DatabaseStats> DashboardRepository::get_database
             stats.latest_date = date_of(stmt.column_text_opt(2));
         }
     } catch (const std::exception& error) {
-        return {DatabaseStats{stats.size_bytes, 0, std::nullopt, std::nullopt}, read_failed(error)};
+        return {DatabaseStats{stats.size_bytes, 0, std::nullopt, std::nullopt},
+                read_failed(Operation::DatabaseStats, error)};
     }
-    return {stats, read_ok()};
+    return {stats, read_ok(Operation::DatabaseStats)};
 }
 
 ReadResult<std::vector<std::string>> DashboardRepository::get_all_detected_applications() {
     if (!database_exists()) {
-        return {{}, read_missing()};
+        return {{}, read_missing(Operation::DetectedApps)};
     }
     const std::string key = "all_detected_apps";
     if (auto hit = cached<std::vector<std::string>>(key, kDetectedAppsTtl)) {
-        return {std::move(*hit), read_ok()};
+        return {std::move(*hit), read_ok(Operation::DetectedApps)};
     }
     std::unordered_set<std::string> seen;
     std::vector<std::string> names;
@@ -118,7 +119,7 @@ ReadResult<std::vector<std::string>> DashboardRepository::get_all_detected_appli
             }
         }
     } catch (const std::exception& error) {
-        return {{}, read_failed(error)};
+        return {{}, read_failed(Operation::DetectedApps, error)};
     }
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
@@ -132,7 +133,7 @@ ReadResult<std::vector<std::string>> DashboardRepository::get_all_detected_appli
         sorted.push_back(std::move(name));
     }
     set_query_cache(key, sorted);
-    return {std::move(sorted), read_ok()};
+    return {std::move(sorted), read_ok(Operation::DetectedApps)};
 }
 
 DashboardRepository::ResetResult DashboardRepository::reset_all() {

@@ -20,11 +20,11 @@ constexpr double kAppDetailsTtl = 3.0;
 
 ReadResult<std::vector<AppDetailedStats>> DashboardRepository::load_app_details(int days) {
     if (!database_exists()) {
-        return {{}, read_missing()};
+        return {{}, read_missing(Operation::AppDetails)};
     }
     const std::string key = "app_details_" + std::to_string(days);
     if (auto hit = cached<std::vector<AppDetailedStats>>(key, kAppDetailsTtl)) {
-        return {std::move(*hit), read_ok()};
+        return {std::move(*hit), read_ok(Operation::AppDetails)};
     }
 
     const DateTime now_utc = now();
@@ -38,7 +38,7 @@ ReadResult<std::vector<AppDetailedStats>> DashboardRepository::load_app_details(
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         range = day_figures(state(), settings(), db, from.utc_micros(), day_count, now_utc);
     } catch (const std::exception& error) {
-        return {{}, read_failed(error)};
+        return {{}, read_failed(Operation::AppDetails, error)};
     }
 
     struct Ranked {
@@ -69,7 +69,7 @@ ReadResult<std::vector<AppDetailedStats>> DashboardRepository::load_app_details(
         result.push_back(std::move(entry.stats));
     }
     set_query_cache(key, result);
-    return {std::move(result), read_ok()};
+    return {std::move(result), read_ok(Operation::AppDetails)};
 }
 
 } // namespace lumivane

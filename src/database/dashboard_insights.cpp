@@ -50,7 +50,7 @@ std::int64_t switches(std::int64_t groups) {
 
 ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data() {
     if (!database_exists()) {
-        return {std::nullopt, read_missing()};
+        return {std::nullopt, read_missing(Operation::Insights)};
     }
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
@@ -74,7 +74,7 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
             }
         }
         if (today_sessions.empty()) {
-            return {std::nullopt, read_ok()};
+            return {std::nullopt, read_ok(Operation::Insights)};
         }
         // Yesterday counts only its merged sessions, which its day's figures carry.
         const Days yesterday = day_figures(state(), settings(), db, yesterday_start.utc_micros(), 1, now_utc);
@@ -82,7 +82,7 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
         // Yesterday's sessions answer it without another query.
         tracked_before_today = yesterday_groups > 0 || any_row_before(db, today_start);
     } catch (const std::exception& error) {
-        return {std::nullopt, read_failed(error)};
+        return {std::nullopt, read_failed(Operation::Insights, error)};
     }
 
     const std::vector<TimelineSession> groups = merge_consecutive_sessions(today_sessions);
@@ -137,7 +137,7 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
         .category_breakdown = category_breakdown(per_app, total),
         .tracked_before_today = tracked_before_today,
     };
-    return {std::move(insights), read_ok()};
+    return {std::move(insights), read_ok(Operation::Insights)};
 }
 
 } // namespace lumivane

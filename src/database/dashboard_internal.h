@@ -40,6 +40,19 @@ inline constexpr std::int64_t kMicrosPerSecond = DateTime::kMicrosPerSecond;
 inline constexpr std::int64_t kMicrosPerHour = 3600 * kMicrosPerSecond;
 inline constexpr std::int64_t kMicrosPerDay = DateTime::kMicrosPerDay;
 
+// The repository's reads, each with a read status of its own (see note_status).
+enum class Operation : int {
+    Snapshot,
+    ActiveApp,
+    Timeline,
+    AppDetails,
+    Insights,
+    Reports,
+    DatabaseStats,
+    DetectedApps,
+};
+inline constexpr std::size_t kOperations = 8;
+
 // Hash for maps keyed by text that are searched with string views.
 struct TextHash {
     using is_transparent = void;

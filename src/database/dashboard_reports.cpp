@@ -49,12 +49,12 @@ std::string cache_part(const std::optional<Date>& date) {
 ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(int days, std::optional<Date> start_date,
                                                                               std::optional<Date> end_date) {
     if (!database_exists()) {
-        return {std::nullopt, read_missing()};
+        return {std::nullopt, read_missing(Operation::Reports)};
     }
     const std::string key =
         "reports_" + std::to_string(days) + "_" + cache_part(start_date) + "_" + cache_part(end_date);
     if (auto hit = cached<ReportsData>(key, kReportsTtl)) {
-        return {std::move(hit), read_ok()};
+        return {std::move(hit), read_ok(Operation::Reports)};
     }
 
     const DateTime now_utc = now();
@@ -76,7 +76,7 @@ ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(in
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         range = day_figures(state(), settings(), db, from.utc_micros(), slot_count, now_utc);
     } catch (const std::exception& error) {
-        return {std::nullopt, read_failed(error)};
+        return {std::nullopt, read_failed(Operation::Reports, error)};
     }
 
     std::vector<DailyUsageSummary> daily;
@@ -117,7 +117,7 @@ ReadResult<std::optional<ReportsData>> DashboardRepository::load_reports_data(in
         .category_breakdown = category_breakdown(per_app, app_seconds > 0 ? app_seconds : 1),
     };
     set_query_cache(key, report);
-    return {std::move(report), read_ok()};
+    return {std::move(report), read_ok(Operation::Reports)};
 }
 
 } // namespace lumivane

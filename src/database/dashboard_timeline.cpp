@@ -32,7 +32,7 @@ std::optional<TimelineSession> clip_session(const ParsedRow& row, std::int64_t f
 
 ReadResult<std::vector<TimelineSession>> DashboardRepository::load_timeline_sessions() {
     if (!database_exists()) {
-        return {{}, read_missing()};
+        return {{}, read_missing(Operation::Timeline)};
     }
     const DateTime now_utc = now();
     const DateTime local_now = to_local(now_utc);
@@ -49,10 +49,10 @@ ReadResult<std::vector<TimelineSession>> DashboardRepository::load_timeline_sess
             }
         }
     } catch (const std::exception& error) {
-        return {{}, read_failed(error)};
+        return {{}, read_failed(Operation::Timeline, error)};
     }
     std::reverse(sessions.begin(), sessions.end()); // the newest stored start first
-    return {std::move(sessions), read_ok()};
+    return {std::move(sessions), read_ok(Operation::Timeline)};
 }
 
 } // namespace lumivane

@@ -18,6 +18,7 @@
 //    one whose ids have since grown past the old ones) drops every kept day.
 // A change to closed rows made by anything else (a hand edit of the file) is not seen.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,7 +78,7 @@ private:
 struct RepositoryState {
     std::mutex mutex;
     QueryCache cache;
-    ReadStatus last_status; // of the last read, so that a failure is logged once
+    std::array<ReadStatus, kOperations> last_status; // of each operation's last read, so a failure is logged once
     // The kept days of the two most recent exclusion lists, the current one first, so that
     // adding an exclusion and removing it again does not read the year twice.
     std::vector<std::shared_ptr<KeptDays>> kept;

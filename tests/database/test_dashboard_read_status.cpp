@@ -7,6 +7,7 @@
 #include <string>
 
 #include "database/dashboard_fixture.h"
+#include "database/sqlite_db.h"
 
 namespace lumivane {
 namespace {
@@ -130,6 +131,26 @@ TEST_F(ReadStatusTest, AWarningForEachChangeOfStateNotForEachRefresh) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "[Lumivane] Warning: Database not found: " + m_db_path.string() +
                        "\n[Lumivane] Warning: Could not read database: file is not a database\n");
+}
+
+TEST_F(ReadStatusTest, AReadThatKeepsFailingWhileOthersSucceedIsReportedOnce) {
+    // A table (without row ids of its own) that the live application can read but the range
+    // figures cannot.
+    {
+        sqlite::Connection db(m_db_path);
+        db.exec("CREATE TABLE app_sessions (app_name TEXT NOT NULL, window_title TEXT, start_time TEXT NOT NULL, "
+                "end_time TEXT, duration_seconds INTEGER, last_heartbeat_time TEXT)");
+    }
+    auto repo = repository(kNow);
+    testing::internal::CaptureStderr();
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        EXPECT_EQ(repo.load_snapshot().read_state, ReadState::CouldNotRead);
+        for (int second = 0; second < 5; ++second) {
+            EXPECT_TRUE(repo.load_active_app().ok()); // every second, whichever page is shown
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Lumivane] Warning: Could not read database: no such column: id\n");
 }
 
 } // namespace
