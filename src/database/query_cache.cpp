@@ -11,7 +11,10 @@ const std::any* QueryCache::get(const std::string& key, double ttl, const std::f
         return nullptr;
     }
     const auto it = m_entries.find(key);
-    if (it == m_entries.end() || now_seconds - it->second.stored_at > ttl) {
+    // An entry stored "later" than now was stored before the clock was set back, perhaps on
+    // another day: it is no longer known to be fresh.
+    const double age = it == m_entries.end() ? 0.0 : now_seconds - it->second.stored_at;
+    if (it == m_entries.end() || age < 0.0 || age > ttl) {
         return nullptr;
     }
     const auto times = file_times(file);

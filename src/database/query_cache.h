@@ -18,7 +18,7 @@ public:
     // The result under `key`, or null: a miss when the file is missing, when its
     // modification time cannot be read or it or its write-ahead log has changed, or when
     // the entry is more than `ttl` seconds old at `now_seconds` (wall-clock seconds since
-    // the epoch). A miss keeps the entry.
+    // the epoch) or stored after it (the clock was set back). A miss keeps the entry.
     const std::any* get(const std::string& key, double ttl, const std::filesystem::path& file,
                         double now_seconds) const;
     // Stores `result` with the file's modification time, replacing any entry; nothing is

@@ -82,6 +82,19 @@ TEST_F(ApplicationsTest, CachedWhileTheFileIsUnchangedAndClearedByAReset) {
     EXPECT_EQ(after[0].duration_seconds, 300);
 }
 
+TEST_F(ApplicationsTest, AClockSetBackAcrossMidnightIsNoCacheHit) {
+    set_tz("UTC");
+    seed().closed("code", "", "2026-03-09T23:00:00Z", "2026-03-09T23:30:00Z");
+    seed().closed("firefox", "", "2026-03-10T00:00:10Z", "2026-03-10T00:00:20Z");
+    DateTime now = *parse_timestamp("2026-03-10T00:00:30Z");
+    auto repo = repository([&now] { return now; });
+    ASSERT_EQ(repo.load_app_details(1).value.at(0).app_name, "Firefox");
+    now = *parse_timestamp("2026-03-09T23:59:00Z"); // the clock is set back; nothing is written
+    const auto today = repo.load_app_details(1).value;
+    EXPECT_EQ(today, repository([&now] { return now; }).load_app_details(1).value);
+    EXPECT_EQ(today.at(0).app_name, "VS Code");
+}
+
 TEST_F(ApplicationsTest, AWriteThatReachesOnlyTheWriteAheadLogIsSeen) {
     seed().connection().exec("PRAGMA journal_mode=WAL"); // as the daemon keeps its file
     seed().closed("code", "", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
