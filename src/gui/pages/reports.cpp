@@ -346,6 +346,7 @@ QWidget* ReportsPage::build_empty_state(QWidget* parent) {
 void ReportsPage::set_repository(std::shared_ptr<DashboardRepository> repository) {
     m_repository = std::move(repository);
     m_worker.reset();
+    m_answered = m_asked; // what the old worker had not delivered will not come
     if (!m_repository) {
         return;
     }
@@ -353,7 +354,7 @@ void ReportsPage::set_repository(std::shared_ptr<DashboardRepository> repository
         m_parts.compute ? m_parts.compute : repository_compute(m_repository->database_path(), m_context.clock);
     m_worker = std::make_unique<ReportWorker>(
         std::move(compute),
-        [this](const ReportRange& range, const ReportOutcome& outcome) { on_report(range, outcome); });
+        [this](const ReportRequest& request, const ReportOutcome& outcome) { on_report(request, outcome); });
 }
 
 FilterBtn* ReportsPage::filter_button(const QString& name) const {
@@ -413,7 +414,7 @@ void ReportsPage::refresh_data() {
     m_wanted_name = range_name();
     // The worker reads with the exclusions as they stand now.
     m_worker->request(
-        ReportRequest{range, m_need_first_day, std::make_shared<const SettingsManager>(m_context.settings)});
+        ReportRequest{range, m_need_first_day, std::make_shared<const SettingsManager>(m_context.settings), ++m_asked});
 }
 
 void ReportsPage::on_filter(const QString& name) {
@@ -439,7 +440,8 @@ void ReportsPage::on_custom_date_changed() {
     refresh_data();
 }
 
-void ReportsPage::on_report(const ReportRange& range, const ReportOutcome& outcome) {
+void ReportsPage::on_report(const ReportRequest& request, const ReportOutcome& outcome) {
+    m_answered = request.serial; // results come in the order asked
     if (outcome.first_day_read) {
         m_need_first_day = false;
         const QDate start = m_start_date_edit->date();
@@ -450,10 +452,11 @@ void ReportsPage::on_report(const ReportRange& range, const ReportOutcome& outco
             return;
         }
     }
-    if (!m_wanted || range != *m_wanted) {
+    if (!m_wanted || request.range != *m_wanted) {
         return; // a report of a range no longer selected
     }
-    m_wanted.reset();
+    // An earlier result of this range is shown too: it is newer than what the page shows,
+    // and reloads that come faster than reports would otherwise never show one.
     m_shown_name = m_wanted_name;
     show_report(outcome.report);
 }

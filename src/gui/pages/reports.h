@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,8 +72,8 @@ public:
     const QString& active_range() const { return m_active_range; }
     // The name the exports write: the pill's text, or "Custom Range (start to end)".
     QString range_name() const;
-    // A report was asked for and has not been shown yet.
-    bool loading() const { return m_wanted.has_value(); }
+    // The last report asked for has not come back yet.
+    bool loading() const { return m_answered != m_asked; }
     const std::optional<ReportsData>& last_data() const { return m_last_data; }
     const ReadStatus& last_status() const { return m_last_status; }
     reports::FilterBtn* filter_button(const QString& name) const;
@@ -101,7 +102,7 @@ private:
 
     void on_filter(const QString& name);
     void on_custom_date_changed();
-    void on_report(const reports::ReportRange& range, const reports::ReportOutcome& outcome);
+    void on_report(const reports::ReportRequest& request, const reports::ReportOutcome& outcome);
     void show_report(const ReadResult<std::optional<ReportsData>>& result);
     void update_picker_bounds(std::optional<Date> first_day);
     reports::ReportRange wanted_range(const Date& today) const;
@@ -113,8 +114,10 @@ private:
     std::unique_ptr<reports::ReportWorker> m_worker;
 
     QString m_active_range = QStringLiteral("Last 7 Days");
-    std::optional<reports::ReportRange> m_wanted; // asked for, not shown yet
+    std::optional<reports::ReportRange> m_wanted; // the range last asked for
     QString m_wanted_name;
+    std::uint64_t m_asked = 0;    // serial of the last request
+    std::uint64_t m_answered = 0; // serial of the last result that came back
     std::optional<ReportsData> m_last_data;
     ReadStatus m_last_status;
     QString m_shown_name; // the range name of m_last_data

@@ -29,9 +29,6 @@ ReportWorker::~ReportWorker() {
 void ReportWorker::request(ReportRequest request) {
     {
         const std::lock_guard lock(m_mutex);
-        if (m_running && *m_running == request.range && !m_pending) {
-            return;
-        }
         m_pending = std::move(request);
         if (!m_thread.joinable()) {
             m_thread = std::thread([this] { run(); });
@@ -49,7 +46,6 @@ void ReportWorker::run() {
         }
         ReportRequest request = std::move(*m_pending);
         m_pending.reset();
-        m_running = request.range;
         lock.unlock();
 
         ReportOutcome outcome;
@@ -62,11 +58,10 @@ void ReportWorker::run() {
         }
         // Posted to the worker object's thread; dropped there if the worker is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, range = request.range, outcome = std::move(outcome)] { m_deliver(range, outcome); },
+            this, [this, request = std::move(request), outcome = std::move(outcome)] { m_deliver(request, outcome); },
             Qt::QueuedConnection);
 
         lock.lock();
-        m_running.reset();
     }
 }
 

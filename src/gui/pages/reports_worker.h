@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@ struct ReportRequest {
     ReportRange range;
     bool with_first_day = false; // also look up the first stored day
     std::shared_ptr<const SettingsManager> settings;
+    std::uint64_t serial = 0; // given back with the result
 };
 
 struct ReportOutcome {
@@ -55,15 +57,15 @@ class ReportWorker : public QObject {
 public:
     // Runs on the worker thread.
     using Compute = std::function<ReportOutcome(const ReportRequest&)>;
-    // Runs on the thread that owns the worker.
-    using Deliver = std::function<void(const ReportRange&, const ReportOutcome&)>;
+    // Runs on the thread that owns the worker, in the order the requests were made.
+    using Deliver = std::function<void(const ReportRequest&, const ReportOutcome&)>;
 
     ReportWorker(Compute compute, Deliver deliver, QObject* parent = nullptr);
     // Waits for a report under way; results not delivered yet are dropped.
     ~ReportWorker() override;
 
-    // Asks for a report. Nothing is queued when the report under way is of the same range
-    // and nothing else waits: its result is about to come.
+    // Asks for a report. It is computed even when one of the same range is under way: the
+    // stored rows may have changed since that one read them (a reset, an import).
     void request(ReportRequest request);
 
 private:
@@ -74,7 +76,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<ReportRequest> m_pending;
-    std::optional<ReportRange> m_running;
     bool m_stop = false;
     std::thread m_thread; // started by the first request
 };

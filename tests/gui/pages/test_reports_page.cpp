@@ -315,6 +315,40 @@ TEST_F(ReportsPageTest, AReportForAnOldRangeIsDropped) {
     EXPECT_EQ(calls->load(), 2);
 }
 
+TEST_F(ReportsPageTest, AReloadWhileItsRangeIsComputedShowsTheNewerData) {
+    // The stored rows change (a reset, an import) while a report of the shown range is being
+    // computed; the reload that follows must end with a report read after the change.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto rows_changed = std::make_shared<std::atomic<bool>>(false);
+    ReportsPageParts s = parts();
+    s.compute = [released, calls, rows_changed](const ReportRequest& request) {
+        const bool before = !rows_changed->load();
+        if ((*calls)++ == 0) {
+            released.wait();
+        }
+        ReportsData data{};
+        data.total_screen_time_seconds = before ? 600 : 60;
+        data.total_sessions = 1;
+        data.daily_usage.resize(static_cast<std::size_t>(request.range.days));
+        ReportOutcome outcome;
+        outcome.report = {data, ReadStatus::read()};
+        return outcome;
+    };
+    make_page(std::move(s));
+    page->refresh_data(); // held, reading the old rows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls->load() == 1; }, 10000));
+    rows_changed->store(true);
+    page->refresh_data(); // the main window's reload after the change
+    release.set_value();
+    settle();
+    QTest::qWait(50);
+    ASSERT_TRUE(page->last_data());
+    EXPECT_EQ(page->last_data()->total_screen_time_seconds, 60);
+    EXPECT_FALSE(page->loading());
+}
+
 TEST_F(ReportsPageTest, ExportAsksWritesAndReportsFailure) {
     seed().closed("code", "", "2026-03-10T09:00:00Z", "2026-03-10T10:00:00Z");
     make_page();
