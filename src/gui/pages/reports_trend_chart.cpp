@@ -1,5 +1,6 @@
 #include "gui/pages/reports_trend_chart.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -57,6 +58,26 @@ void TrendChart::on_animated_values(const std::vector<double>& values) {
 
 geo::Bars TrendChart::bars() const {
     return geo::group_days(m_data, geo::plot_width(width()));
+}
+
+std::vector<TrendChart::BarLabel> TrendChart::bar_labels() const {
+    const geo::Bars bars = this->bars();
+    return bar_labels(bars, geo::bar_layout(static_cast<int>(bars.groups.size()), width()));
+}
+
+std::vector<TrendChart::BarLabel> TrendChart::bar_labels(const geo::Bars& bars, const geo::BarLayout& layout) const {
+    std::vector<BarLabel> labels;
+    if (bars.groups.empty()) {
+        return labels;
+    }
+    const QFontMetricsF metrics(font());
+    for (const int i : geo::labelled_bars(layout.centre)) {
+        const QString& text = bars.groups[static_cast<std::size_t>(i)].label;
+        labels.push_back({geo::bar_label_box(layout.centre[static_cast<std::size_t>(i)], width(), height(),
+                                             metrics.horizontalAdvance(text)),
+                          text});
+    }
+    return labels;
 }
 
 void TrendChart::update_grouping() {
@@ -140,9 +161,8 @@ void TrendChart::paintEvent(QPaintEvent*) {
     }
 
     p.setPen(QColor(palette::TEXT_MUTED));
-    for (const int i : geo::labelled_bars(layout.centre)) {
-        p.drawText(geo::bar_label_box(layout.centre[static_cast<std::size_t>(i)], w, h), Qt::AlignCenter,
-                   bars.groups[static_cast<std::size_t>(i)].label);
+    for (const BarLabel& label : bar_labels(bars, layout)) {
+        p.drawText(label.box, Qt::AlignCenter, label.text);
     }
 }
 

@@ -31,6 +31,12 @@ public:
     const std::vector<double>& animated_values() const { return m_animated_values; }
     // The bars at the current size.
     trend_geometry::Bars bars() const;
+    // The labels under the bars at the current size, as they are drawn.
+    struct BarLabel {
+        QRectF box;
+        QString text;
+    };
+    std::vector<BarLabel> bar_labels() const;
     trend_geometry::Grouping grouping() const { return m_grouping; }
 
 signals:
@@ -43,6 +49,7 @@ protected:
 
 private:
     void on_animated_values(const std::vector<double>& values);
+    std::vector<BarLabel> bar_labels(const trend_geometry::Bars& bars, const trend_geometry::BarLayout& layout) const;
     void update_grouping();
 
     std::vector<DailyUsageSummary> m_data;

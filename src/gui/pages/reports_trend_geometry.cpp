@@ -248,9 +248,10 @@ QRectF bar_rect(const BarLayout& layout, int index, int bar_height, double heigh
             static_cast<double>(bar_height)};
 }
 
-QRectF bar_label_box(double centre, double width, double height) {
-    const double left = std::min(std::max(std::floor(centre - 25), 4.0), width - 54);
-    return {left, height - 28, 50, 16};
+QRectF bar_label_box(double centre, double width, double height, double text_width) {
+    const double box = std::max(50.0, std::ceil(text_width));
+    const double left = std::min(std::max(std::floor(centre - box / 2), 4.0), width - 4 - box);
+    return {left, height - 28, box, 16};
 }
 
 } // namespace lumivane::reports::trend_geometry

@@ -91,7 +91,8 @@ std::vector<int> labelled_bars(const std::vector<double>& centres);
 int bar_height(double value, double top_seconds, double height);
 QRectF bar_rect(const BarLayout& layout, int index, int bar_height, double height);
 
-// The box of a bar's label below the plot, kept 4 px inside the widget.
-QRectF bar_label_box(double centre, double width, double height);
+// The box of a bar's label below the plot, kept 4 px inside the widget: 50 px wide, or as
+// wide as a longer text (a month's "Dec 2026") so that it is not cut off.
+QRectF bar_label_box(double centre, double width, double height, double text_width = 0);
 
 } // namespace lumivane::reports::trend_geometry

@@ -246,5 +246,38 @@ TEST(TrendChart, AnnouncesWhenBarsStandForOtherPeriods) {
     EXPECT_EQ(chart.grouping(), geo::Grouping::Days);
 }
 
+TEST(TrendChart, LabelsOfWeeksMonthsAndYearsKeepTheirWholeText) {
+    reports::TrendChart chart;
+    chart.resize(686, 256);
+    chart.show();
+    const QFontMetricsF metrics(chart.font());
+    const struct {
+        Date first;
+        int days;
+        geo::Grouping grouping;
+    } cases[] = {
+        {Date(2026, 3, 4), 7, geo::Grouping::Days},
+        {Date(2025, 12, 27), 365, geo::Grouping::Weeks},
+        {Date(2018, 7, 1), 3101, geo::Grouping::Months}, // "Dec 2026" and the like
+        {Date(1826, 1, 1), 200 * 365, geo::Grouping::Years},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        chart.set_data(days_from(c.first, c.days, 3600));
+        ASSERT_EQ(chart.grouping(), c.grouping);
+        const auto labels = chart.bar_labels();
+        ASSERT_GE(labels.size(), 2u);
+        for (const auto& label : labels) {
+            SCOPED_TRACE(label.text.toStdString());
+            EXPECT_GE(label.box.width(), metrics.horizontalAdvance(label.text));
+            EXPECT_GE(label.box.left(), 4);
+            EXPECT_LE(label.box.right(), chart.width() - 4);
+        }
+        for (std::size_t i = 0; i + 1 < labels.size(); ++i) {
+            EXPECT_LE(labels[i].box.right(), labels[i + 1].box.left()); // never over each other
+        }
+    }
+}
+
 } // namespace
 } // namespace lumivane
