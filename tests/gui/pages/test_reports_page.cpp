@@ -281,30 +281,39 @@ TEST_F(ReportsPageTest, EmptyStatesAndAVanishingDatabase) {
     EXPECT_TRUE(asked.empty());
 }
 
-TEST_F(ReportsPageTest, AReportForAnOldRangeIsDropped) {
-    // The first report is held until released; every other one comes at once.
+// A page whose first report is held until `release` is set; every other one comes at once.
+// `total` gives a report's total screen time, asked when its computation starts.
+struct HeldReports {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    auto calls = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+
+    reports::ReportWorker::Compute compute(std::function<std::int64_t(const ReportRequest&)> total) {
+        return [released = released, calls = calls, total = std::move(total)](const ReportRequest& request) {
+            ReportsData data{};
+            data.total_screen_time_seconds = total(request);
+            if ((*calls)++ == 0) {
+                released.wait();
+            }
+            data.total_sessions = 1;
+            data.daily_usage.resize(static_cast<std::size_t>(request.range.days));
+            ReportOutcome outcome;
+            outcome.report = {data, ReadStatus::read()};
+            return outcome;
+        };
+    }
+};
+
+TEST_F(ReportsPageTest, AReportForAnOldRangeIsDropped) {
+    HeldReports held;
     ReportsPageParts s = parts();
-    s.compute = [released, calls](const ReportRequest& request) {
-        if ((*calls)++ == 0) {
-            released.wait();
-        }
-        ReportsData data{};
-        data.total_screen_time_seconds = request.range.days == 1 ? 60 : 600;
-        data.total_sessions = 1;
-        data.daily_usage.resize(static_cast<std::size_t>(request.range.days));
-        ReportOutcome outcome;
-        outcome.report = {data, ReadStatus::read()};
-        return outcome;
-    };
+    s.compute = held.compute([](const ReportRequest& request) { return request.range.days == 1 ? 60 : 600; });
     make_page(std::move(s));
     page->refresh_data(); // Last 7 Days, held
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls->load() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.calls->load() == 1; }, 10000));
     QTest::mousePress(page->filter_button("Today"), Qt::LeftButton);
     QTest::mousePress(page->filter_button("Today"), Qt::LeftButton); // replaces the waiting one
-    release.set_value();
+    held.release.set_value();
     settle();
     ASSERT_TRUE(page->last_data());
     EXPECT_EQ(page->last_data()->total_screen_time_seconds, 60);
@@ -312,36 +321,22 @@ TEST_F(ReportsPageTest, AReportForAnOldRangeIsDropped) {
     // The old range's result came first and was dropped; nothing else may arrive later.
     QTest::qWait(50);
     EXPECT_EQ(page->last_data()->total_screen_time_seconds, 60);
-    EXPECT_EQ(calls->load(), 2);
+    EXPECT_EQ(held.calls->load(), 2);
 }
 
 TEST_F(ReportsPageTest, AReloadWhileItsRangeIsComputedShowsTheNewerData) {
     // The stored rows change (a reset, an import) while a report of the shown range is being
     // computed; the reload that follows must end with a report read after the change.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    auto calls = std::make_shared<std::atomic<int>>(0);
+    HeldReports held;
     auto rows_changed = std::make_shared<std::atomic<bool>>(false);
     ReportsPageParts s = parts();
-    s.compute = [released, calls, rows_changed](const ReportRequest& request) {
-        const bool before = !rows_changed->load();
-        if ((*calls)++ == 0) {
-            released.wait();
-        }
-        ReportsData data{};
-        data.total_screen_time_seconds = before ? 600 : 60;
-        data.total_sessions = 1;
-        data.daily_usage.resize(static_cast<std::size_t>(request.range.days));
-        ReportOutcome outcome;
-        outcome.report = {data, ReadStatus::read()};
-        return outcome;
-    };
+    s.compute = held.compute([rows_changed](const ReportRequest&) { return rows_changed->load() ? 60 : 600; });
     make_page(std::move(s));
     page->refresh_data(); // held, reading the old rows
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls->load() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.calls->load() == 1; }, 10000));
     rows_changed->store(true);
     page->refresh_data(); // the main window's reload after the change
-    release.set_value();
+    held.release.set_value();
     settle();
     QTest::qWait(50);
     ASSERT_TRUE(page->last_data());
