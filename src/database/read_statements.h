@@ -57,7 +57,7 @@ inline constexpr std::string_view kKeptDaysSync =
     "SELECT (SELECT MIN(id) FROM app_sessions), (SELECT MAX(id) FROM app_sessions), "
     "(SELECT MIN(start_time) FROM app_sessions {open_rows} WHERE end_time IS NULL), "
     "EXISTS (SELECT 1 FROM app_sessions WHERE id = ?1), (SELECT start_time FROM app_sessions WHERE id = ?1), "
-    "(SELECT start_time FROM app_sessions ORDER BY id DESC LIMIT 1)";
+    "(SELECT start_time FROM app_sessions WHERE id = (SELECT MAX(id) FROM app_sessions))";
 
 // Count, first start and last end (an open row's start standing in for its end) in one
 // statement. The count walks the pages of the smallest index that holds every row (the

@@ -225,10 +225,12 @@ TEST_F(ServiceTest, SamplesFurtherApartThanTheTimeoutExtendOneSession) {
 // again after every sample, with a time-out that stays well above it.
 TEST_F(ServiceTest, WithoutAGivenIntervalTheSettingSetsIt) {
     SettingsManager dashboard(m_dir / "settings.json", clock());
+    // Each change gets a modification time of its own, a second after the last (near the real
+    // time: a time centuries away did not take under Wine).
+    const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
     const auto choose = [&](SettingsValue value, int step) {
         ASSERT_TRUE(dashboard.set("tracking_interval_seconds", std::move(value)));
-        std::filesystem::last_write_time(m_dir / "settings.json",
-                                         std::filesystem::file_time_type(std::chrono::seconds(1'700'000'000 + step)));
+        std::filesystem::last_write_time(m_dir / "settings.json", base + std::chrono::seconds(step));
     };
     const struct {
         SettingsValue chosen;
