@@ -348,4 +348,18 @@ void style_calendar(QCalendarWidget* calendar) {
     calendar->setMinimumSize(calendar->minimumSize().expandedTo(kCalendarMinimum));
 }
 
+void BoundedCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+    if (date >= minimumDate() && date <= maximumDate()) {
+        QCalendarWidget::paintCell(painter, rect, date);
+        return;
+    }
+    QColor faint(palette::TEXT_MUTED);
+    faint.setAlphaF(0.45);
+    painter->save();
+    painter->fillRect(rect, QColor(palette::CARD));
+    painter->setPen(faint);
+    painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+    painter->restore();
+}
+
 } // namespace lumivane

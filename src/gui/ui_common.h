@@ -4,6 +4,7 @@
 // the value tweener for charts, row recycling for lists, the page cross-fade, and the
 // helpers that keep labels and scroll areas to the dark theme.
 
+#include <QCalendarWidget>
 #include <QColor>
 #include <QLabel>
 #include <QLayout>
@@ -171,5 +172,16 @@ QWidget* make_scrolling_page(QWidget* page, const QString& content_name);
 // TEXT_SECONDARY instead of the toolkit's icons; the month menu's arrow beside the month's
 // name, not over it; and room for six weeks.
 void style_calendar(QCalendarWidget* calendar);
+
+// A month calendar that draws the days outside its date range faint, so that days it will not
+// take (after today, say) do not look like days to pick. The toolkit only gives those days the
+// window's background, which in the dark theme is the card's own.
+class BoundedCalendar : public QCalendarWidget {
+public:
+    using QCalendarWidget::QCalendarWidget;
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+};
 
 } // namespace lumivane

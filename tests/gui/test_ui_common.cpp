@@ -1,17 +1,21 @@
 #include "gui/ui_common.h"
 
+#include "gui/palette.h"
+
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -277,6 +281,40 @@ TEST(RecycleWidgetsInPlace, CreatesOnlyTheMissingRowsAndHidesTheSurplus) {
     for (QLabel* row : list.rows) {
         EXPECT_TRUE(row->isHidden());
     }
+}
+
+// ---- calendars -------------------------------------------------------------------
+
+// A calendar that tells the brightest pixel of one day's cell as it draws it.
+struct CellProbe : BoundedCalendar {
+    int brightest_in_cell(QDate date) const {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintCell(&painter, image.rect(), date);
+        painter.end();
+        int brightest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                brightest = std::max(brightest, QColor(image.pixel(x, y)).lightness());
+            }
+        }
+        return brightest;
+    }
+};
+
+TEST(BoundedCalendar, DaysOutsideItsRangeAreDrawnFaint) {
+    CellProbe calendar;
+    style_calendar(&calendar);
+    calendar.setDateRange(QDate(2026, 12, 3), QDate(2026, 12, 26));
+    calendar.setCurrentPage(2026, 12);
+    calendar.setSelectedDate(QDate(2026, 12, 10));
+    calendar.resize(400, 300);
+    const int muted = QColor(palette::TEXT_MUTED).lightness();
+    EXPECT_GT(calendar.brightest_in_cell(QDate(2026, 12, 20)), muted); // a day to pick
+    EXPECT_GT(calendar.brightest_in_cell(QDate(2026, 12, 26)), muted); // the last one
+    EXPECT_LT(calendar.brightest_in_cell(QDate(2026, 12, 27)), muted); // after the range
+    EXPECT_LT(calendar.brightest_in_cell(QDate(2026, 12, 2)), muted);  // before it
 }
 
 // ---- page fade and labels ------------------------------------------------------

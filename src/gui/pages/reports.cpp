@@ -221,6 +221,7 @@ QWidget* ReportsPage::build_custom_range(QWidget* parent) {
     const auto picker = [&](const Date& day) {
         auto* edit = new QDateEdit(m_custom_range_widget);
         edit->setCalendarPopup(true);
+        edit->setCalendarWidget(new BoundedCalendar(edit));
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setStyleSheet(qss);
         style_calendar(edit->calendarWidget());
