@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "database/dashboard.h"
+#include "gui/elided_label.h"
 #include "gui/pages/timeline_entries.h"
 #include "gui/palette.h"
 #include "gui/read_status_card.h"
@@ -57,12 +58,18 @@ SummaryChip::SummaryChip(const QString& icon_char, const QString& caption, QWidg
     top->addStretch(1);
     column->addLayout(top);
 
-    m_value = style::label(kNoValue, palette::TEXT_PRIMARY, 18, 700, this);
+    // A long application name ends in "…" rather than widening the page past its view.
+    m_value = new ElidedLabel(kNoValue, this);
+    m_value->setStyleSheet(style::text(palette::TEXT_PRIMARY, 18, 700));
     column->addWidget(m_value);
 }
 
+QLabel* SummaryChip::value_label() const {
+    return m_value;
+}
+
 void SummaryChip::set_value(const QString& text) {
-    m_value->setText(text);
+    m_value->set_full_text(text);
 }
 
 } // namespace timeline

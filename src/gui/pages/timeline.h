@@ -27,6 +27,7 @@ namespace lumivane {
 
 class AnimatedToggleSwitch;
 class DashboardRepository;
+class ElidedLabel;
 class ReadStatusCard;
 
 namespace timeline {
@@ -39,10 +40,10 @@ class SummaryChip : public QFrame {
 public:
     SummaryChip(const QString& icon_char, const QString& caption, QWidget* parent = nullptr);
     void set_value(const QString& text);
-    QLabel* value_label() const { return m_value; }
+    QLabel* value_label() const;
 
 private:
-    QLabel* m_value;
+    ElidedLabel* m_value;
 };
 
 } // namespace timeline

@@ -7,6 +7,7 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
+#include "gui/elided_label.h"
 #include "gui/pages/timeline_feed.h"
 #include "gui/palette.h"
 #include "gui/style.h"
@@ -82,7 +83,9 @@ TimelineEntryCard::TimelineEntryCard(IconLookup icons, QWidget* parent) : QFrame
     auto* info = new QVBoxLayout();
     info->setContentsMargins(0, 0, 0, 0);
     info->setSpacing(2);
-    m_name = style::label(QString(), palette::TEXT_PRIMARY, 13, 600, this);
+    // A long name ends in "…" rather than pushing the duration out of the card.
+    m_name = new ElidedLabel(QString(), this);
+    m_name->setStyleSheet(style::text(palette::TEXT_PRIMARY, 13, 600));
     m_subtitle = style::label(QString(), palette::TEXT_MUTED, 11, 400, this);
     m_subtitle->setWordWrap(true);
     m_subtitle->hide();
@@ -105,7 +108,7 @@ TimelineEntryCard::TimelineEntryCard(IconLookup icons, QWidget* parent) : QFrame
 
 void TimelineEntryCard::set_data(const TimelineSession& session) {
     const QString name = qt_text(session.app_name);
-    m_name->setText(name);
+    m_name->set_full_text(name);
     update_session_time(session.duration_seconds, session.start_time, session.end_time);
     const std::string title = shorten_title(session.window_title);
     m_subtitle->setText(qt_text(title));
@@ -128,6 +131,10 @@ void TimelineEntryCard::set_data(const TimelineSession& session) {
     } else {
         show_dot();
     }
+}
+
+QLabel* TimelineEntryCard::name_label() const {
+    return m_name;
 }
 
 void TimelineEntryCard::update_session_time(std::int64_t duration_seconds, const DateTime& start_time,

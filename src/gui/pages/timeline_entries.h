@@ -18,6 +18,10 @@
 #include "gui/page_context.h"
 #include "models/dashboard.h"
 
+namespace lumivane {
+class ElidedLabel;
+}
+
 namespace lumivane::timeline {
 
 // The icon size the cards ask for.
@@ -55,7 +59,7 @@ public:
     void update_session_time(std::int64_t duration_seconds, const DateTime& start_time, const DateTime& end_time);
 
     QLabel* icon_label() const { return m_icon_label; }
-    QLabel* name_label() const { return m_name; }
+    QLabel* name_label() const;
     QLabel* subtitle_label() const { return m_subtitle; }
     QLabel* duration_label() const { return m_duration; }
     QLabel* time_range_label() const { return m_time_range; }
@@ -67,7 +71,7 @@ private:
 
     IconLookup m_icons;
     QLabel* m_icon_label;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     QLabel* m_subtitle;
     QLabel* m_duration;
     QLabel* m_time_range;

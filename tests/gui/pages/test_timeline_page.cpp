@@ -193,6 +193,26 @@ TEST_F(TimelinePageTest, FeedGroupsByLocalHourAndSumsUp) {
     EXPECT_EQ(page().most_used_chip()->value_label()->text(), "VS Code");
 }
 
+TEST_F(TimelinePageTest, ALongApplicationNameKeepsThePageWithinItsWidth) {
+    const std::string name = "Document Processor Professional Edition With A Name Far Too Long To Fit";
+    add(name.c_str(), "report.odt", at("2026-03-10T08:00:00Z"), 3 * 3600);
+    add("code", "b", at("2026-03-10T12:00:00Z"), 300);
+    page().resize(760, 600);
+    page().refresh_data();
+    settle();
+    // Nothing wider than the view: the switch, the chips and every card's duration stay in sight.
+    const QWidget* content = page().scroll_area()->widget();
+    EXPECT_LE(content->width(), page().scroll_area()->viewport()->width());
+    const QLabel* value = page().most_used_chip()->value_label();
+    EXPECT_TRUE(value->text().endsWith(QString::fromUtf8("\u2026")));
+    EXPECT_TRUE(page().most_used_chip()->value_label()->toolTip().startsWith("Document Processor"));
+    for (TimelineEntryRow* row : rows()) {
+        const QLabel* duration = row->card()->duration_label();
+        EXPECT_LE(duration->mapTo(&page(), QPoint(duration->width(), 0)).x(), page().width());
+    }
+    EXPECT_TRUE(rows().back()->card()->name_label()->text().endsWith(QString::fromUtf8("\u2026")));
+}
+
 TEST_F(TimelinePageTest, MostUsedTieNamesTheOneUsedLast) {
     add("firefox", "a", at("2026-03-10T08:00:00Z"), 600);
     add("code", "b", at("2026-03-10T09:00:00Z"), 300);
