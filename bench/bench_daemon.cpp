@@ -216,12 +216,20 @@ int run_disk(bool titles, SQLiteSessionStore::Journal journal, bool year) {
     }
     const bench::FileCounts after = bench::file_counts();
     const long long storage_after = storage_write_bytes();
+    std::int64_t page_size = 0;
+    {
+        sqlite::Connection db(dir / "lumivane.db");
+        sqlite::Statement pragma = db.prepare("PRAGMA page_size");
+        page_size = pragma.step() ? pragma.column_int64(0) : 0;
+    }
     fs::remove_all(dir);
     std::fprintf(stderr, "scenario:                     %s\n",
                  titles ? "a title change every 12 s, the dashboard's read indexes present"
                         : "an unchanged window (one heartbeat per sample)");
     std::fprintf(stderr, "database:                     %s\n",
                  year ? "a year of data (1,000,000 rows) before the hour" : "new");
+    std::fprintf(stderr, "page size:                    %lld bytes (every commit appends whole pages to the log)\n",
+                 static_cast<long long>(page_size));
     std::fprintf(stderr, "journal:                      %s\n",
                  journal == SQLiteSessionStore::Journal::WriteAheadLog ? "WAL, synchronous=NORMAL"
                                                                        : "rollback (SQLite default)");
