@@ -88,6 +88,11 @@ TimelineEntryCard::TimelineEntryCard(IconLookup icons, QWidget* parent) : QFrame
     m_name->setStyleSheet(style::text(palette::TEXT_PRIMARY, 13, 600));
     m_subtitle = style::label(QString(), palette::TEXT_MUTED, 11, 400, this);
     m_subtitle->setWordWrap(true);
+    // A title with nowhere to wrap (a long word or address) is cut at the card's edge rather
+    // than widening the card, and with it the page, past the view.
+    QSizePolicy subtitle_policy = m_subtitle->sizePolicy();
+    subtitle_policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_subtitle->setSizePolicy(subtitle_policy);
     m_subtitle->hide();
     info->addWidget(m_name);
     info->addWidget(m_subtitle);

@@ -193,10 +193,11 @@ TEST_F(TimelinePageTest, FeedGroupsByLocalHourAndSumsUp) {
     EXPECT_EQ(page().most_used_chip()->value_label()->text(), "VS Code");
 }
 
-TEST_F(TimelinePageTest, ALongApplicationNameKeepsThePageWithinItsWidth) {
+TEST_F(TimelinePageTest, LongNamesAndTitlesKeepThePageWithinItsWidth) {
     const std::string name = "Document Processor Professional Edition With A Name Far Too Long To Fit";
     add(name.c_str(), "report.odt", at("2026-03-10T08:00:00Z"), 3 * 3600);
     add("code", "b", at("2026-03-10T12:00:00Z"), 300);
+    add("firefox", std::string(60, 'W'), at("2026-03-10T13:00:00Z"), 300); // no place to wrap
     page().resize(760, 600);
     page().refresh_data();
     settle();
