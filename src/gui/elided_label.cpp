@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -56,7 +57,13 @@ void ElidedLabel::update_elision() {
     if (shown != text()) {
         setText(shown);
     }
-    const QString tip = shown != m_full_text ? m_full_text : QString();
+    // A tooltip that looks like markup is shown as rich text: such a text is escaped, so
+    // the tooltip shows it as it is.
+    QString tip;
+    if (shown != m_full_text) {
+        tip = Qt::mightBeRichText(m_full_text) ? Qt::convertFromPlainText(m_full_text, Qt::WhiteSpaceNoWrap)
+                                               : m_full_text;
+    }
     if (toolTip() != tip) {
         setToolTip(tip);
     }

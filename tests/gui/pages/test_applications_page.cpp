@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,27 @@ TEST(ApplicationsCard, ALongNameIsElidedWithTheWholeNameAsTooltip) {
     QApplication::processEvents();
     EXPECT_EQ(name->text(), "Slack");
     EXPECT_TRUE(name->toolTip().isEmpty());
+}
+
+// What a tooltip shows: the toolkit reads a text that looks like markup as rich text.
+QString shown_tooltip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+TEST(ApplicationsCard, AnElidedNameThatLooksLikeMarkupShowsAsItIsInItsTooltip) {
+    AppCard card(IconLookup{});
+    card.resize(420, 80);
+    const QString name = QStringLiteral("<b>Bold</b> Tool With A Name Long Enough To Be Cut Short On The Card");
+    card.set_data(stat(name.toUtf8().constData(), 60, 1), 1.0, kNow);
+    card.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(card.name_label()->is_elided());
+    EXPECT_EQ(shown_tooltip(card.name_label()->toolTip()), name);
 }
 
 // ---- The page ----------------------------------------------------------------------------
