@@ -107,12 +107,17 @@ started_count() { output "$1" | grep -c '^\[Lumivane\] Session started: ' || tru
 last_started() { output "$1" | grep '^\[Lumivane\] Session started: ' | tail -n1 | sed 's/^\[Lumivane\] Session started: //'; }
 # Whether daemon $2 has started more than $1 sessions, the last of application $3.
 started_after() { [ "$(started_count "$2")" -gt "$1" ] && [ "$(last_started "$2")" = "$3" ]; }
-# Clicks with $1 and waits for daemon $2 to start a session of application $3.
+# Clicks with $1 and waits for daemon $2 to start a session of application $3. On a loaded
+# machine Wine has been seen to drop a click before the window took the focus: up to three.
 switch_to() {
-    local before
+    local before attempt
     before="$(started_count "$2")"
-    "$1"
-    within 10 started_after "$before" "$2" "$3" || fail "no session of $3 after the click"
+    for attempt in 1 2 3; do
+        "$1"
+        within 10 started_after "$before" "$2" "$3" && return 0
+        step "no session of $3 after click $attempt"
+    done
+    fail "no session of $3 after the click"
 }
 logged() { output "$1" | grep -qxF "$2"; }
 # Sends signal $1 to the daemon and expects exit code $2.
