@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,18 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-Timing median_ms(const std::function<void()>& work) {
+// `prepare`, when given, runs untimed before each call.
+Timing median_ms(const std::function<void()>& work, const std::function<void()>& prepare = {}) {
+    if (prepare) {
+        prepare();
+    }
     work(); // warm: page cache, desktop-entry index, naming table
     std::vector<double> wall;
     std::vector<double> cpu;
     for (int i = 0; i < kRuns; ++i) {
+        if (prepare) {
+            prepare();
+        }
         const double c0 = cpu_ms();
         const auto t0 = std::chrono::steady_clock::now();
         work();
@@ -92,13 +100,20 @@ int main(int argc, char** argv) {
     // Ten seconds later at every call: past every cache lifetime, while the open row's
     // heartbeat stays counted as the same few seconds old data.
     DateTime now = built.now;
-    DashboardRepository repo(db_path, settings, [&now] {
+    const Clock clock = [&now] {
         now = now.plus_seconds(10);
         return now;
-    });
+    };
+    DashboardRepository repo(db_path, settings, clock);
 
+    // The first call of a repository counts every row; a reload counts the rows added since.
     DashboardRepository::DatabaseStats stats;
-    Timing ms = median_ms([&] { stats = repo.get_database_stats().value; });
+    std::unique_ptr<DashboardRepository> fresh;
+    Timing ms = median_ms([&] { stats = fresh->get_database_stats().value; },
+                          [&] { fresh = std::make_unique<DashboardRepository>(db_path, settings, clock); });
+    fresh.reset();
+    report("get_database_stats, first call", ms, 0, std::to_string(stats.total_sessions) + " rows");
+    ms = median_ms([&] { stats = repo.get_database_stats().value; });
     report("get_database_stats", ms, 20,
            std::to_string(stats.total_sessions) + " rows, " + (stats.earliest_date ? stats.earliest_date->iso() : "-") +
                " to " + (stats.latest_date ? stats.latest_date->iso() : "-"));

@@ -2,12 +2,14 @@
 // application, and the two resets.
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <unordered_set>
 
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
+#include "database/kept_days.h"
 #include "database/read_statements.h"
 #include "database/sqlite.h"
 #include "utils/app_names.h"
@@ -73,12 +75,20 @@ ReadResult<DashboardRepository::DatabaseStats> DashboardRepository::get_database
     }
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        sqlite::Statement stmt = statements::prepare(db, statements::kDatabaseStats);
-        if (stmt.step()) {
-            stats.total_sessions = stmt.column_int64(0);
-            stats.earliest_date = date_of(stmt.column_text_opt(1));
-            stats.latest_date = date_of(stmt.column_text_opt(2));
+        // One read transaction: the kept count's ids and its count of new rows see the same rows.
+        sqlite::Transaction read(db);
+        {
+            std::scoped_lock lock(state().mutex);
+            stats.total_sessions = state().count.sync(db);
         }
+        {
+            sqlite::Statement stmt = statements::prepare(db, statements::kDatabaseStats);
+            if (stmt.step()) {
+                stats.earliest_date = date_of(stmt.column_text_opt(0));
+                stats.latest_date = date_of(stmt.column_text_opt(1));
+            }
+        }
+        read.commit();
     } catch (const std::exception& error) {
         return {DatabaseStats{stats.size_bytes, 0, std::nullopt, std::nullopt},
                 read_failed(Operation::DatabaseStats, error)};

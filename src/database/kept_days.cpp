@@ -1,15 +1,12 @@
 #include "database/kept_days.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "database/read_statements.h"
 
 namespace lumivane::dashboard_detail {
 namespace {
-
-std::atomic<std::uint64_t> g_rows_rewritten{0};
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
@@ -28,39 +25,13 @@ constexpr std::int64_t kMaxChunkDays = 4096;
 
 } // namespace
 
-void note_rows_rewritten() {
-    g_rows_rewritten.fetch_add(1);
-}
-
 void KeptDays::sync(sqlite::Connection& db) {
-    sqlite::Statement stmt = statements::prepare(db, statements::kKeptDaysSync);
-    stmt.bind(1, m_max_id);
-    stmt.step();
-    const bool empty = stmt.is_null(1);
-    const std::int64_t min_id = empty ? 0 : stmt.column_int64(0);
-    const std::int64_t max_id = empty ? 0 : stmt.column_int64(1);
-    if (stmt.is_null(2)) {
-        m_open_since = kNever;
-    } else if (const auto open = read_timestamp_micros(stmt.column_text_view(2))) {
-        // The text minimum, which a start with a fraction in the same second can precede.
-        m_open_since = *open - kMicrosPerSecond;
-    } else {
-        m_open_since = std::numeric_limits<std::int64_t>::min(); // keep nothing
-    }
-
-    // The row last seen with the largest id still there as it was: a file replaced by another
-    // (an older copy, or a new database) whose ids have since grown past it has other rows.
-    const auto text_or_null = [&](int column) {
-        return stmt.is_null(column) ? std::nullopt : std::optional<std::string>(stmt.column_text(column));
-    };
-    const bool same_last_row = m_max_id == 0 || (stmt.column_int64(3) != 0 && text_or_null(4) == m_max_start);
-
-    const std::uint64_t generation = g_rows_rewritten.load();
-    if (!m_synced || generation != m_generation || max_id < m_max_id || min_id != m_min_id || !same_last_row) {
+    const RowWatermark::Reading rows = m_rows.read(db);
+    if (!rows.kept) {
         m_days.clear();
-    } else if (max_id > m_max_id) {
+    } else if (rows.last > rows.since) {
         sqlite::Statement added = db.prepare(kNewRowsQuery);
-        added.bind(1, m_max_id);
+        added.bind(1, rows.since);
         while (added.step() && !m_days.empty()) {
             const auto start = read_timestamp_micros(added.column_text_view(0));
             if (!start) {
@@ -71,11 +42,7 @@ void KeptDays::sync(sqlite::Connection& db) {
             forget_touched(*start, end ? std::max(*end, *start) : kNever);
         }
     }
-    m_synced = true;
-    m_generation = generation;
-    m_max_start = text_or_null(5);
-    m_min_id = min_id;
-    m_max_id = max_id;
+    m_rows.advance(rows);
 }
 
 void KeptDays::forget_touched(std::int64_t start, std::int64_t end) {
@@ -93,8 +60,7 @@ const DayPtr* KeptDays::find(std::int64_t start) const {
 
 void KeptDays::keep(std::int64_t start, const DayPtr& day, std::int64_t now) {
     const std::int64_t end = start + kMicrosPerDay;
-    if (!m_synced || g_rows_rewritten.load() != m_generation || (day && !day->settled) || end > now ||
-        end > m_open_since) {
+    if (!m_rows.current() || (day && !day->settled) || end > now || end > m_rows.open_since()) {
         return;
     }
     if (m_days.size() >= kMaxKeptDays) {
@@ -125,6 +91,7 @@ std::shared_ptr<KeptDays> RepositoryState::kept_for(const SettingsValue& exclusi
 void RepositoryState::clear() {
     cache.clear();
     kept.clear();
+    count = KeptCount();
 }
 
 Days day_figures(RepositoryState& state, SettingsManager& settings, sqlite::Connection& db, std::int64_t first_start,

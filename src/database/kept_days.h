@@ -3,20 +3,12 @@
 // The figures of past days, kept across calls so that a reload reads only what can have
 // changed: today's rows and any day a write touched.
 //
-// How a kept day is known to be unchanged: the store's own write pattern, checked through
-// row ids. The daemon, the only writer of sessions, inserts rows with ever larger ids (the
-// table's AUTOINCREMENT never gives an id twice) and changes only its open row; closed
-// rows change only through the dashboard's resets. So at every call:
-//  - the rows with an id above the largest one seen before are read (a range of the row
-//    id, usually a row or two) and every kept day they touch is computed again;
-//  - a day is kept only once nothing in it can move: it is over, no row in it is open or
-//    has an end that cannot be read, and it ends before the earliest open row starts (an
-//    open row grows, and closing it is an update, not an insert);
-//  - a reset through any repository of the process drops every kept day;
-//  - the largest id falling, the smallest id changing or the row that had the largest id
-//    no longer holding the same start (rows deleted, the file replaced by another, also
-//    one whose ids have since grown past the old ones) drops every kept day.
-// A change to closed rows made by anything else (a hand edit of the file) is not seen.
+// A kept day is known to be unchanged through the rows' ids (database/row_watermark.h): at
+// every call the rows added since the last call are read and every kept day they touch is
+// computed again, and whatever the ids show to be removed or replaced drops every kept day.
+// A day is kept only once nothing in it can move: it is over, no row in it is open or has
+// an end that cannot be read, and it ends before the earliest open row starts (an open row
+// grows, and closing it is an update, not an insert).
 
 #include <array>
 #include <cstdint>
@@ -30,13 +22,10 @@
 #include "database/dashboard_internal.h"
 #include "database/day_figures.h"
 #include "database/query_cache.h"
+#include "database/row_watermark.h"
 #include "models/read_status.h"
 
 namespace lumivane::dashboard_detail {
-
-// Rows were deleted or rewritten through a repository: every repository of the process
-// drops the days it kept.
-void note_rows_rewritten();
 
 // The kept days of one exclusion list, with the naming table their rows were named with.
 class KeptDays {
@@ -63,16 +52,11 @@ private:
     SettingsValue m_exclusions;
     NamingTable m_naming;
     std::map<std::int64_t, DayPtr> m_days; // by day start
-    bool m_synced = false;
-    std::uint64_t m_generation = 0;
-    std::int64_t m_min_id = 0;
-    std::int64_t m_max_id = 0;
-    std::optional<std::string> m_max_start; // of the row with that id: the same file, or another
-
-    std::int64_t m_open_since = 0; // earliest start of an open row, less a second
+    RowWatermark m_rows;
 };
 
-// The repository's state shared by its calls: the query cache and the kept days. Calls
+// The repository's state shared by its calls: the query cache, the kept days and the kept
+// row count. Calls
 // may come from several threads (a page computes long reports on a worker); every use of
 // the state holds `mutex`, and long computations let go of it between chunks of days.
 struct RepositoryState {
@@ -82,6 +66,7 @@ struct RepositoryState {
     // The kept days of the two most recent exclusion lists, the current one first, so that
     // adding an exclusion and removing it again does not read the year twice.
     std::vector<std::shared_ptr<KeptDays>> kept;
+    KeptCount count;
 
     // The kept days of `exclusions`, made when missing. Holds `mutex`.
     std::shared_ptr<KeptDays> kept_for(const SettingsValue& exclusions);

@@ -53,21 +53,24 @@ inline constexpr std::string_view kEarlyRows =
 
 // Index lookups: the smallest and largest id, the earliest open row's start, whether the row
 // that had the largest id at the last sync is there and its start, and the largest id's start.
-inline constexpr std::string_view kKeptDaysSync =
+inline constexpr std::string_view kRowIdsSync =
     "SELECT (SELECT MIN(id) FROM app_sessions), (SELECT MAX(id) FROM app_sessions), "
     "(SELECT MIN(start_time) FROM app_sessions {open_rows} WHERE end_time IS NULL), "
     "EXISTS (SELECT 1 FROM app_sessions WHERE id = ?1), (SELECT start_time FROM app_sessions WHERE id = ?1), "
     "(SELECT start_time FROM app_sessions WHERE id = (SELECT MAX(id) FROM app_sessions))";
 
-// Count, first start and last end (an open row's start standing in for its end) in one
-// statement. The count walks the pages of the smallest index that holds every row (the
+// The number of rows walks the pages of the smallest index that holds every row (the
 // application names'); counting the entries of a partial index one by one costs more. The
-// last end is searched among the rows without a stored duration and the rows that start
+// rows added since a sync are a range of the row id.
+inline constexpr std::string_view kRowCount = "SELECT COUNT(*) FROM app_sessions";
+inline constexpr std::string_view kNewRowCount = "SELECT COUNT(*) FROM app_sessions WHERE id > ?1";
+
+// First start and last end (an open row's start standing in for its end) in one statement.
+// The last end is searched among the rows without a stored duration and the rows that start
 // within the longest stored duration (plus two seconds for the text order of fractions) of
 // the last start: any other row ends before the last start. Those parts are index lookups.
 inline constexpr std::string_view kDatabaseStats =
-    "SELECT (SELECT COUNT(*) FROM app_sessions), "
-    "(SELECT MIN(start_time) FROM app_sessions), "
+    "SELECT (SELECT MIN(start_time) FROM app_sessions), "
     "(SELECT MAX(last_end) FROM ("
     " SELECT start_time AS last_end FROM app_sessions {open_rows} "
     "  WHERE end_time IS NULL AND duration_seconds IS NULL"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/dashboard_fixture.h"
+#include "database/session_archive.h"
 #include "database/sqlite.h"
 #include "database/sqlite_db.h"
 
@@ -89,12 +90,14 @@ protected:
         m_store->initialize();
         m_store->recover_open_sessions(m_now);
     }
-    std::int64_t max_id() {
+    std::int64_t scalar(const char* sql) {
         sqlite::Connection db(m_db_path);
-        sqlite::Statement stmt = db.prepare("SELECT COALESCE(MAX(id), 0) FROM app_sessions");
+        sqlite::Statement stmt = db.prepare(sql);
         stmt.step();
         return stmt.column_int64(0);
     }
+    std::int64_t max_id() { return scalar("SELECT COALESCE(MAX(id), 0) FROM app_sessions"); }
+    std::int64_t row_count() { return scalar("SELECT COUNT(*) FROM app_sessions"); }
     // Away (or paused) until `t`: the session ends at its last sample, the next starts at `t`.
     void away_until(const DateTime& t, const char* app, const char* title) {
         end();
@@ -121,6 +124,10 @@ protected:
                   fresh.load_reports_data(7, today.plus_days(-20), today.plus_days(-2)));
         EXPECT_EQ(m_kept->load_insights_data(), fresh.load_insights_data());
         EXPECT_EQ(m_kept->load_timeline_sessions(), fresh.load_timeline_sessions());
+        const auto stats = m_kept->get_database_stats();
+        ASSERT_TRUE(stats.ok());
+        EXPECT_EQ(stats.value.total_sessions, row_count());
+        EXPECT_EQ(stats, fresh.get_database_stats());
     }
 
     DateTime m_now;
@@ -155,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Files, KeptFiguresOnFilesTest,
 
 TEST_P(KeptFiguresOnFilesTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange) {
     const std::filesystem::path older_copy = m_dir / "older.db";
+    const std::filesystem::path exported = m_dir / "sessions.json";
+    const std::filesystem::path other_file = m_dir / "other.db";
     const struct Step {
         const char* name;
         std::function<void()> change;
@@ -177,6 +186,7 @@ TEST_P(KeptFiguresOnFilesTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange
              sqlite::Connection source(m_db_path);
              sqlite::Connection copy(older_copy);
              sqlite::backup_database(source, copy);
+             ASSERT_FALSE(export_sessions_json(m_db_path, exported, m_now).error);
              heartbeat(6);
          }},
         {"just before local midnight",
@@ -247,6 +257,28 @@ TEST_P(KeptFiguresOnFilesTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange
              start("firefox", "Search", m_now); // its row was deleted: the next sample starts anew
              heartbeat(6);
          }},
+        {"the sessions exported before are imported again, the reset days among them",
+         [&] {
+             const SessionImportResult imported = import_sessions_json(m_db_path, exported, m_now);
+             ASSERT_FALSE(imported.error);
+             ASSERT_GT(imported.added, 0);
+             heartbeat(6);
+         }},
+        {"today is reset through another repository, and the largest id, an imported row, stays",
+         [&] {
+             const std::int64_t last_id = max_id();
+             DashboardRepository other(m_db_path, *m_settings, clock());
+             ASSERT_TRUE(other.reset_today());
+             ASSERT_EQ(max_id(), last_id);
+             start("code", "imported.cpp", m_now);
+             heartbeat(6);
+         }},
+        {"the oldest rows are deleted by another tool",
+         [&] {
+             sqlite::Connection db(m_db_path);
+             db.exec("DELETE FROM app_sessions WHERE id <= 5");
+             heartbeat(6);
+         }},
         {"a row whose end cannot be read, which counts up to now",
          [&] {
              seed().add("gimp", std::string("Poster"), std::string("2026-03-28T09:00:00Z"), std::string("soon"),
@@ -277,6 +309,24 @@ TEST_P(KeptFiguresOnFilesTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange
              sqlite::Connection live(m_db_path);
              sqlite::backup_database(copy, live);
              m_now = m_now.plus_seconds(6);
+         }},
+        {"the file is replaced by another database whose ids have grown past the last seen",
+         [&] {
+             const std::int64_t last_id = max_id();
+             {
+                 test::SeedDatabase other(other_file);
+                 sqlite::Transaction transaction(other.connection());
+                 for (std::int64_t i = 0; i <= last_id + 20; ++i) {
+                     const DateTime start = at("2026-03-10T08:00:00Z").plus_seconds(static_cast<double>(i) * 60.0);
+                     other.closed(i % 3 == 0 ? "gimp" : "code", "Other", stamp(start), stamp(start.plus_seconds(50)));
+                 }
+                 transaction.commit();
+                 sqlite::Connection live(m_db_path);
+                 sqlite::backup_database(other.connection(), live);
+             }
+             restart_daemon();
+             start("code", "other.cpp", m_now);
+             heartbeat(6);
          }},
         {"every row is deleted through another repository, then tracking resumes",
          [&] {
@@ -318,6 +368,21 @@ TEST_F(KeptFiguresTest, APastDayIsReadOnlyOnce) {
     EXPECT_EQ(m_kept->load_reports_data(30).value->app_usage, before->app_usage);
 }
 
+// The row count is kept the same way: a reload counts the rows added since, so rows deleted
+// by another tool (with neither the smallest nor the largest id) show only in a new repository.
+TEST_F(KeptFiguresTest, TheRowCountCountsOnlyTheNewRows) {
+    const std::int64_t before = m_kept->get_database_stats().value.total_sessions;
+    {
+        sqlite::Connection db(m_db_path);
+        db.exec("DELETE FROM app_sessions WHERE id BETWEEN 10 AND 19");
+    }
+    heartbeat(3);
+    switch_to("firefox", "News");
+    EXPECT_EQ(m_kept->get_database_stats().value.total_sessions, before + 1);
+    EXPECT_EQ(DashboardRepository(m_db_path, *m_settings, clock()).get_database_stats().value.total_sessions,
+              before - 9);
+}
+
 // A page may compute long reports on a worker thread while the interface thread reloads.
 TEST_F(KeptFiguresTest, CallsFromTwoThreadsAtOnce) {
     std::atomic<bool> stop{false};
@@ -325,6 +390,7 @@ TEST_F(KeptFiguresTest, CallsFromTwoThreadsAtOnce) {
         while (!stop) {
             m_kept->load_reports_data(30);
             m_kept->load_reports_data(7, Date(2026, 2, 1), Date(2026, 3, 27));
+            m_kept->get_database_stats();
         }
     });
     for (int i = 0; i < 30; ++i) {
@@ -332,6 +398,7 @@ TEST_F(KeptFiguresTest, CallsFromTwoThreadsAtOnce) {
         m_kept->load_app_details(7);
         m_kept->load_timeline_sessions();
         m_kept->load_insights_data();
+        m_kept->get_database_stats();
     }
     stop = true;
     worker.join();
