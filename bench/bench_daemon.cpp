@@ -352,7 +352,9 @@ int run_floor(const fs::path& data) {
     sigaction(SIGINT, &action, nullptr);
     sqlite3* db = nullptr;
     sqlite3_open((data / "lumivane.db").c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    const std::string setup = "PRAGMA page_size=" + std::to_string(schema::kNewFilePageSize) +
+                              "; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, std::string(schema::kCreateTable).c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db,
                  "INSERT INTO app_sessions (app_name, window_title, start_time, last_heartbeat_time) "

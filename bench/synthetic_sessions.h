@@ -179,6 +179,7 @@ inline void remove_database(const std::filesystem::path& path) {
 inline SyntheticDatabase build_synthetic_database(const std::filesystem::path& path, const SyntheticOptions& options) {
     detail::remove_database(path);
     sqlite::Connection db(path);
+    db.exec("PRAGMA page_size=" + std::to_string(schema::kNewFilePageSize)); // as the store makes a new file
     db.exec(schema::kCreateTable);
     db.exec(schema::kCreateSingleOpenIndex);
     db.exec(schema::kCreateTimesIndex);

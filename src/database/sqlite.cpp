@@ -152,6 +152,10 @@ void SQLiteSessionStore::initialize(Backup backup) {
     require_open();
     try {
         m_db.exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
+        // Only a file that holds nothing yet can take it; the journal mode below is its first write.
+        if (m_db.query_int("PRAGMA page_count") == 0) {
+            m_db.exec("PRAGMA page_size=" + std::to_string(schema::kNewFilePageSize));
+        }
         if (m_journal == Journal::WriteAheadLog) {
             // Each commit then appends to the log without a sync; a crash of the process still
             // loses nothing committed, and readers on other connections work unchanged.

@@ -25,6 +25,11 @@ inline constexpr std::string_view kCreateTable = "CREATE TABLE IF NOT EXISTS app
                                                  "duration_seconds INTEGER CHECK "
                                                  "(duration_seconds IS NULL OR duration_seconds >= 0), "
                                                  "last_heartbeat_time TEXT)";
+// The page size of a file the store creates. Every commit appends each page it changes to the
+// write-ahead log whole, so smaller pages mean fewer bytes per heartbeat and per change of
+// window: at 2,048 bytes about half of what SQLite's 4,096 cost. A file keeps the page size it
+// was made with (in write-ahead mode for good), so an existing file keeps its own.
+inline constexpr int kNewFilePageSize = 2048;
 inline constexpr std::string_view kTableInfo = "PRAGMA table_info(app_sessions)";
 inline constexpr std::string_view kAddHeartbeatColumn = "ALTER TABLE app_sessions ADD COLUMN last_heartbeat_time TEXT";
 inline constexpr std::string_view kCreateSingleOpenIndex =

@@ -206,6 +206,11 @@ Statement Connection::prepare(std::string_view sql) {
     return Statement(m_db, stmt);
 }
 
+std::int64_t Connection::query_int(std::string_view sql) {
+    Statement statement = prepare(sql);
+    return statement.step() ? statement.column_int64(0) : 0;
+}
+
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(m_db); }
 int Connection::changes() const { return sqlite3_changes(m_db); }
 
@@ -237,7 +242,22 @@ void Connection::close() {
     }
 }
 
+namespace {
+
+std::string journal_mode(Connection& connection) {
+    Statement statement = connection.prepare("PRAGMA journal_mode");
+    return statement.step() ? statement.column_text(0) : std::string();
+}
+
+} // namespace
+
 void backup_database(Connection& source, Connection& destination, int pages_per_step) {
+    // A copy made of an older file (4,096-byte pages) would otherwise refuse every later copy
+    // of a newer one, and the other way round.
+    if (destination.query_int("PRAGMA page_size") != source.query_int("PRAGMA page_size") &&
+        journal_mode(destination) == "wal") {
+        destination.exec("PRAGMA journal_mode=DELETE");
+    }
     sqlite3_backup* backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
     if (backup == nullptr) {
         throw_error(destination.handle(), sqlite3_errcode(destination.handle()));

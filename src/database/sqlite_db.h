@@ -111,6 +111,9 @@ public:
     void exec(std::string_view sql);
     Statement prepare(std::string_view sql);
 
+    // The first column of the first row of a statement without parameters (a count, a
+    // pragma's value); 0 when it returns no row. Throws Error.
+    std::int64_t query_int(std::string_view sql);
     std::int64_t last_insert_rowid() const;
     int changes() const;
     // Whether the main database file was moved, replaced or deleted since it was opened.
@@ -126,7 +129,9 @@ private:
 
 // Copies the whole of `source` into `destination` through SQLite's online backup interface,
 // replacing the destination's content: in one step, or `pages_per_step` pages at a time so
-// that neither side's cache has to hold much of a large database. Throws Error.
+// that neither side's cache has to hold much of a large database. A destination in
+// write-ahead mode with another page size is taken out of that mode first, since only then can
+// it take the source's pages. Throws Error.
 void backup_database(Connection& source, Connection& destination, int pages_per_step = -1);
 
 // BEGIN on construction; ROLLBACK on destruction unless commit() was called.

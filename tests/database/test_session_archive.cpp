@@ -225,6 +225,25 @@ TEST_F(SessionArchiveTest, BackupHoldsWhatTheLogHoldsAndReplacesAnOldFile) {
     EXPECT_EQ(mode.column_text(0), "delete");
 }
 
+TEST_F(SessionArchiveTest, BackupOfAFileWithEitherPageSizeKeepsItsPages) {
+    for (const int page_size : {4096, schema::kNewFilePageSize}) {
+        const auto source = m_dir / ("pages-" + std::to_string(page_size) + ".db");
+        {
+            sqlite::Connection db(source);
+            db.exec("PRAGMA page_size=" + std::to_string(page_size));
+            db.exec("PRAGMA journal_mode=WAL");
+        }
+        test::SeedDatabase seed(source);
+        seed.closed("firefox", "News", "2026-03-09T10:00:00Z", "2026-03-09T11:00:00Z");
+        seed.open("slack", "General", "2026-03-10T11:00:00Z", "2026-03-10T11:59:57Z");
+        const auto target = m_dir / "copy.db";
+        ASSERT_EQ(backup_database_file(source, target), std::nullopt) << page_size;
+        EXPECT_EQ(rows_of(target), rows_of(source)) << page_size;
+        sqlite::Connection copy(target, sqlite::Connection::Mode::ReadOnly);
+        EXPECT_EQ(copy.query_int("PRAGMA page_size"), page_size);
+    }
+}
+
 TEST_F(SessionArchiveTest, BackupFailuresLeaveNoFile) {
     seed_sessions();
     EXPECT_EQ(backup_database_file(m_dir / "gone.db", m_dir / "copy.db"),

@@ -249,6 +249,73 @@ TEST(SessionStoreTest, BackupThatIsNoDatabaseIsReplaced) {
     EXPECT_EQ(count(copy, "SELECT count(*) FROM pragma_table_info('app_sessions')"), 7);
 }
 
+// A file as a version before smaller pages left it (SQLite's 4,096 bytes), or a newer one's,
+// in write-ahead mode and holding one closed row.
+void make_wal_database(const fs::path& path, int page_size) {
+    fs::create_directories(path.parent_path());
+    sqlite::Connection db(path);
+    db.exec("PRAGMA page_size=" + std::to_string(page_size));
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec(schema::kCreateTable);
+    db.exec("INSERT INTO app_sessions (app_name, window_title, start_time, end_time, duration_seconds, "
+            "last_heartbeat_time) VALUES ('old', '', '2024-04-30T10:00:00Z', '2024-04-30T10:01:00Z', 60, "
+            "'2024-04-30T10:01:00Z')");
+}
+
+struct PageSizeCase {
+    const char* name;
+    int database;  // page size of the file there before, 0: no file, -1: an empty file
+    int backup;    // page size of the rolling backup there before, 0: none
+    int expected;  // page size of the database and of its backup afterwards
+};
+
+void PrintTo(const PageSizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PageSizeTest : public ::testing::TestWithParam<PageSizeCase> {};
+
+TEST_P(PageSizeTest, OnlyANewFileGetsTheSmallerPagesAndEveryCopyFollowsItsSource) {
+    const PageSizeCase& c = GetParam();
+    test::TempDir dir;
+    const auto path = dir / "lumivane.db";
+    const auto backup_path = dir / "backups" / "lumivane_auto_backup.db";
+    if (c.database > 0) {
+        make_wal_database(path, c.database);
+    } else if (c.database < 0) {
+        test::write_file(path, "");
+    }
+    if (c.backup > 0) {
+        make_wal_database(backup_path, c.backup);
+    }
+    for (int start = 0; start < 2; ++start) { // the second start refreshes the backup of a used file
+        SQLiteSessionStore store(path);
+        store.initialize();
+        const std::int64_t first = store.start_session("code", "a", "2024-05-01T10:00:00Z");
+        store.switch_session(first, "2024-05-01T10:00:12Z", 12, "firefox", "b", "2024-05-01T10:00:12Z");
+        store.recover_open_sessions(at("2024-05-01T11:00:00Z"));
+    }
+    const std::int64_t rows = c.database > 0 ? 5 : 4;
+    for (const fs::path& file : {path, backup_path}) {
+        sqlite::Connection db(file);
+        EXPECT_EQ(count(db, "PRAGMA page_size"), c.expected) << file;
+        EXPECT_EQ(count(db, "SELECT count(*) FROM app_sessions WHERE end_time IS NOT NULL"), rows - (file == path ? 0 : 2))
+            << file << ": the backup is made at the start, before that start's rows";
+        auto check = db.prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.column_text(0), "ok") << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PageSizeTest,
+    ::testing::Values(PageSizeCase{"NewFile", 0, 0, schema::kNewFilePageSize},
+                      PageSizeCase{"EmptyFile", -1, 0, schema::kNewFilePageSize},
+                      PageSizeCase{"OlderFileKeepsItsPages", 4096, 0, 4096},
+                      PageSizeCase{"NewFileBesideTheBackupOfAnOlderOne", 0, 4096, schema::kNewFilePageSize},
+                      PageSizeCase{"OlderFileBesideTheBackupOfANewerOne", 4096, schema::kNewFilePageSize, 4096}),
+    [](const ::testing::TestParamInfo<PageSizeCase>& info) { return std::string(info.param.name); });
+
 TEST(SessionStoreTest, FileThatIsNotSQLiteFailsWithSQLiteMessageAndIsLeftAlone) {
     test::TempDir dir;
     const auto path = dir / "lumivane.db";
