@@ -134,8 +134,12 @@ std::string storage_upper_bound(const DateTime& to) {
 }
 
 StoredRow stored_row(const sqlite::Statement& stmt) {
-    return StoredRow{stmt.column_text_view(0), stmt.column_text_view(1), stmt.column_text_view(2),
-                     stmt.column_text_view(3), stmt.column_text_view(4)};
+    StoredRow row{stmt.column_text_view(0), stmt.column_text_view(1), stmt.column_text_view(2),
+                  stmt.column_text_view(3), {}};
+    if (row.end_time.empty()) {
+        row.last_heartbeat_time = stmt.column_text_view(4); // only an open row's end needs it
+    }
+    return row;
 }
 
 } // namespace

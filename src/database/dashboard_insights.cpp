@@ -67,11 +67,7 @@ ReadResult<std::optional<InsightsData>> DashboardRepository::load_insights_data(
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         {
             RowScan rows(state(), settings(), db, from, to, now_utc);
-            while (const ParsedRow* row = rows.next()) {
-                if (auto session = clip_session(*row, from, to)) {
-                    today_sessions.push_back(std::move(*session));
-                }
-            }
+            today_sessions = clipped_sessions(rows, from, to, false, state().today_sessions);
         }
         if (today_sessions.empty()) {
             return {std::nullopt, read_ok(Operation::Insights)};

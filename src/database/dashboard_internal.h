@@ -66,7 +66,8 @@ struct Interval {
     double end;
 };
 
-// One stored row as the range query gives it. Null columns read as empty text.
+// One stored row as the range query gives it. Null columns read as empty text; the last
+// heartbeat is read only for a row without an end, the one row whose end it decides.
 struct StoredRow {
     std::string_view app_name;
     std::string_view window_title;
@@ -225,9 +226,13 @@ std::string weekday_day_label(const Date& day);
 // The local date of `local_now` in its own offset.
 Date local_date(const DateTime& local_now);
 
-// The row clipped to [from, to) as a session with its clip's whole seconds, when that
-// is at least one second.
-std::optional<TimelineSession> clip_session(const ParsedRow& row, std::int64_t from, std::int64_t to);
+// Every row of `rows` clipped to [from, to) as a session with its clip's whole seconds,
+// the clips of at least one second only; in the rows' order, or newest first. `expected`
+// is the number of sessions the last such read gave, and is set to this read's. Throws
+// sqlite::Error.
+class RowScan; // database/kept_days.h
+std::vector<TimelineSession> clipped_sessions(RowScan& rows, std::int64_t from, std::int64_t to, bool newest_first,
+                                              std::size_t& expected);
 
 // Entries of at least MIN_MEANINGFUL_APP_SECONDS, longest first; ties keep their order.
 std::vector<AppUsageSummary> longest_first(std::vector<AppUsageSummary> totals);

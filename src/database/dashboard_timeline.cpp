@@ -1,6 +1,7 @@
 // Today's timeline: stored sessions clipped to the local day, newest first.
 
 #include <algorithm>
+#include <string>
 
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
@@ -17,15 +18,27 @@ Date local_date(const DateTime& local_now) {
     return Date(c.year, c.month, c.day);
 }
 
-std::optional<TimelineSession> clip_session(const ParsedRow& row, std::int64_t from, std::int64_t to) {
-    const std::int64_t start = std::max(row.start, from);
-    const std::int64_t end = std::min(row.end, to);
-    const std::int64_t seconds = end > start ? whole_seconds(end - start) : 0;
-    if (seconds < 1) {
-        return std::nullopt;
+std::vector<TimelineSession> clipped_sessions(RowScan& rows, std::int64_t from, std::int64_t to, bool newest_first,
+                                              std::size_t& expected) {
+    std::vector<TimelineSession> sessions;
+    // Made at about its final size at once: growing it step by step would copy every
+    // session several times and touch fresh memory on each step.
+    sessions.reserve(expected + expected / 8 + 16);
+    while (const ParsedRow* row = rows.next()) {
+        const std::int64_t start = std::max(row->start, from);
+        const std::int64_t end = std::min(row->end, to);
+        const std::int64_t seconds = end > start ? whole_seconds(end - start) : 0;
+        if (seconds >= 1) {
+            sessions.push_back(TimelineSession{*row->display_name, std::string(row->window_title),
+                                               DateTime::from_utc_micros(start), DateTime::from_utc_micros(end),
+                                               seconds});
+        }
     }
-    return TimelineSession{std::string(row.app_name), std::string(row.window_title), DateTime::from_utc_micros(start),
-                           DateTime::from_utc_micros(end), seconds};
+    expected = sessions.size();
+    if (newest_first) {
+        std::reverse(sessions.begin(), sessions.end());
+    }
+    return sessions;
 }
 
 } // namespace dashboard_detail
@@ -43,15 +56,10 @@ ReadResult<std::vector<TimelineSession>> DashboardRepository::load_timeline_sess
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         RowScan rows(state(), settings(), db, from, to, now_utc);
-        while (const ParsedRow* row = rows.next()) {
-            if (auto session = clip_session(*row, from, to)) {
-                sessions.push_back(std::move(*session));
-            }
-        }
+        sessions = clipped_sessions(rows, from, to, true, state().today_sessions); // the newest stored start first
     } catch (const std::exception& error) {
         return {{}, read_failed(Operation::Timeline, error)};
     }
-    std::reverse(sessions.begin(), sessions.end()); // the newest stored start first
     return {std::move(sessions), read_ok(Operation::Timeline)};
 }
 

@@ -92,6 +92,7 @@ void RepositoryState::clear() {
     cache.clear();
     kept.clear();
     count = KeptCount();
+    today_sessions = 0;
 }
 
 Days day_figures(RepositoryState& state, SettingsManager& settings, sqlite::Connection& db, std::int64_t first_start,

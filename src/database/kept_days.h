@@ -67,6 +67,8 @@ struct RepositoryState {
     // adding an exclusion and removing it again does not read the year twice.
     std::vector<std::shared_ptr<KeptDays>> kept;
     KeptCount count;
+    // The number of today's sessions at the last read of them, so the next read makes room at once.
+    std::size_t today_sessions = 0;
 
     // The kept days of `exclusions`, made when missing. Holds `mutex`.
     std::shared_ptr<KeptDays> kept_for(const SettingsValue& exclusions);
