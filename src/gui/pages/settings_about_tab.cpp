@@ -126,9 +126,7 @@ AboutTab::AboutTab(const Desktop& desktop, QWidget* parent) : QWidget(parent), m
     column->addLayout(title_row);
 
     auto* card = new Card(content);
-    auto* rows = new QVBoxLayout(card);
-    rows->setContentsMargins(24, 20, 24, 20);
-    rows->setSpacing(0);
+    QVBoxLayout* rows = card_column(card, 20, 0);
     const auto add_row = [&](const QString& key, const QString& value) {
         if (!m_rows.empty()) {
             add_separator(rows);

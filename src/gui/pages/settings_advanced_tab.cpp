@@ -45,9 +45,7 @@ AdvancedTab::AdvancedTab(SettingsManager& settings, const Desktop& desktop, Task
     column->setSpacing(24);
 
     auto* card = new Card(content);
-    auto* rows = new QVBoxLayout(card);
-    rows->setContentsMargins(24, 16, 24, 16);
-    rows->setSpacing(8);
+    QVBoxLayout* rows = card_column(card, 16, 8);
 
     // Each switch saves its key at once; what reads it: both programs' log (debug logging)
     // and the daemon's daily copy (auto backup). A change the file could not take is put back,

@@ -87,6 +87,13 @@ Card::Card(QWidget* parent) : QFrame(parent) {
     shadow(this);
 }
 
+QVBoxLayout* card_column(Card* card, int margin_v, int spacing) {
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, margin_v, 24, margin_v);
+    column->setSpacing(spacing);
+    return column;
+}
+
 // ---- ActionCard ---------------------------------------------------------------------------
 
 ActionCard::ActionCard(const QString& title, const QString& icon, bool danger, std::function<void()> on_click,

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QString>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
 
@@ -40,6 +41,9 @@ class Card : public QFrame {
 public:
     explicit Card(QWidget* parent = nullptr);
 };
+
+// The one column a card holds: margins 24 at the left and right, `margin_v` above and below.
+QVBoxLayout* card_column(Card* card, int margin_v, int spacing);
 
 // A clickable tile, 56 high: an optional icon and a title, turning lighter under the pointer.
 // It acts on a press of the left button. A danger tile is red. A disabled tile is dimmed and

@@ -95,9 +95,7 @@ DataTab::DataTab(const Desktop& desktop, Clock clock, TaskRunner& tasks, QWidget
     column->addWidget(m_status_card);
 
     auto* card = new Card(content);
-    auto* rows = new QVBoxLayout(card);
-    rows->setContentsMargins(24, 20, 24, 20);
-    rows->setSpacing(0);
+    QVBoxLayout* rows = card_column(card, 20, 0);
     m_kv_dbsize = new KVRow(QStringLiteral("Database Size"), QStringLiteral("\u2014"), card);
     m_kv_dbsess = new KVRow(QStringLiteral("Total Sessions"), QStringLiteral("\u2014"), card);
     m_kv_dbpath = new KVRow(QStringLiteral("Database Path"), QStringLiteral("\u2014"), card);

@@ -27,9 +27,7 @@ GeneralTab::GeneralTab(SettingsManager& settings, const Desktop& desktop, std::s
     column->setSpacing(24);
 
     auto* card = new Card(this);
-    auto* rows = new QVBoxLayout(card);
-    rows->setContentsMargins(24, 16, 24, 16);
-    rows->setSpacing(8);
+    QVBoxLayout* rows = card_column(card, 16, 8);
     const auto add_row = [&](const QString& title, Switch* sw, const QString& desc) {
         if (rows->count() > 0) {
             add_separator(rows);

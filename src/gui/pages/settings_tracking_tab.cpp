@@ -45,14 +45,6 @@ QPushButton* make_button(const QString& text, const QString& style, QWidget* par
     return button;
 }
 
-// A card holding one column: margins 24 at the left and right, `margin_v` above and below.
-QVBoxLayout* card_column(Card* card, int margin_v, int spacing) {
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, margin_v, 24, margin_v);
-    column->setSpacing(spacing);
-    return column;
-}
-
 // A card's heading: a title above a line of description, taking the row's free width.
 QVBoxLayout* heading(QBoxLayout* row, const QString& title, const QString& description, QWidget* parent) {
     auto* block = new QVBoxLayout();
