@@ -273,9 +273,8 @@ void WindowsNativeWindowStateProvider::save_exe_path(const std::string& app_name
     if (const auto known = m_saved_paths.find(app_name); known != m_saved_paths.end() && known->second == exe_path) {
         return;
     }
-    // Kept even when the file cannot be written, so a failing file is not tried on every sample.
-    m_saved_paths[app_name] = exe_path;
-
+    // The pair is remembered only once the file holds it: a write refused for a moment (the
+    // dashboard reading the file keeps it from being replaced) is tried again at the next sample.
     try {
         const std::filesystem::path path = exe_paths_path();
         nlohmann::ordered_json data = nlohmann::ordered_json::object();
@@ -288,8 +287,10 @@ void WindowsNativeWindowStateProvider::save_exe_path(const std::string& app_name
                 }
             }
         }
-        // Another top level is not ours to replace.
+        // Another top level is not ours to replace; it will not change by itself, so the pair
+        // is not tried again.
         if (!data.is_object()) {
+            m_saved_paths[app_name] = exe_path;
             return;
         }
 
@@ -300,7 +301,10 @@ void WindowsNativeWindowStateProvider::save_exe_path(const std::string& app_name
                 std::filesystem::create_directories(path.parent_path(), ec);
             }
             // The dashboard writes this file too: replace it in one step so a torn write never loses every entry.
-            write_file_atomically(path, data.dump(4, ' ', true, nlohmann::ordered_json::error_handler_t::replace));
+            if (!write_file_atomically(path,
+                                       data.dump(4, ' ', true, nlohmann::ordered_json::error_handler_t::replace))) {
+                return;
+            }
         }
 
         for (const auto& [name, value] : data.items()) {
@@ -309,7 +313,8 @@ void WindowsNativeWindowStateProvider::save_exe_path(const std::string& app_name
             }
         }
     } catch (...) {
-        // The cache only helps the icon lookup; a failure here must not cost a sample.
+        // The cache only helps the icon lookup; a failure here must not cost a sample, and the
+        // pair is tried again at the next one.
     }
 }
 

@@ -28,7 +28,8 @@ public:
 
     WindowStateReadResult get_window_state() override;
 
-    // Records the pair in memory and, when the file lacks it or holds another path, in exe_paths.json.
+    // Records the pair in exe_paths.json when the file lacks it or holds another path, and in memory
+    // once the file holds it (a failed write is tried again at the next call).
     void save_exe_path(const std::string& app_name, const std::string& exe_path);
 
     double idle_threshold_sec() const { return m_idle_threshold_sec; }

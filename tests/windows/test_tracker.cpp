@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/temp_dir.h"
 #include "windows/win32_test_api.h"
 
@@ -265,6 +267,43 @@ TEST_F(WindowsTrackerTest, CacheIsWrittenOnlyWhenAnEntryChanges) {
     expect_state("Code", "Other file");
     EXPECT_EQ(cache(), "{\n    \"Code\": \"D:\\\\Code\\\\Code.exe\"\n}");
 }
+
+TEST_F(WindowsTrackerTest, RefusedCacheWriteIsTriedAgainAtTheNextSample) {
+    // A folder in the file's place: the new file cannot be renamed over it.
+    std::filesystem::create_directories(cache_path);
+    const WindowHandle window = focus({"Chrome_WidgetWin_1", "Inbox", 7}, R"(C:\Apps\Code.exe)");
+    expect_state("Code", "Inbox");
+    EXPECT_TRUE(std::filesystem::is_directory(cache_path));
+    EXPECT_EQ(provider->saved_paths().count("Code"), 0u);
+
+    std::filesystem::remove(cache_path);
+    win->window(window).title = "Other file";
+    expect_state("Code", "Other file");
+    EXPECT_EQ(cache(), "{\n    \"Code\": \"C:\\\\Apps\\\\Code.exe\"\n}");
+    EXPECT_EQ(provider->saved_paths().at("Code"), R"(C:\Apps\Code.exe)");
+
+    // Once written, the pair is known and the file left alone.
+    std::filesystem::remove(cache_path);
+    expect_state("Code", "Other file");
+    EXPECT_FALSE(std::filesystem::exists(cache_path));
+}
+
+#ifdef _WIN32
+TEST_F(WindowsTrackerTest, CacheHeldOpenByAReaderIsWrittenOnceItIsClosed) {
+    // The dashboard reading the file keeps it from being replaced until it closes it.
+    test::write_file(cache_path, R"({"Other": "C:\\o.exe"})");
+    focus({"Chrome_WidgetWin_1", "Inbox", 7}, R"(C:\Apps\Code.exe)");
+    {
+        std::ifstream reader(cache_path, std::ios::binary);
+        ASSERT_TRUE(reader.is_open());
+        expect_state("Code", "Inbox");
+        EXPECT_EQ(provider->saved_paths().count("Code"), 0u);
+    }
+    EXPECT_EQ(cache(), R"({"Other": "C:\\o.exe"})");
+    expect_state("Code", "Inbox");
+    EXPECT_EQ(cache(), "{\n    \"Other\": \"C:\\\\o.exe\",\n    \"Code\": \"C:\\\\Apps\\\\Code.exe\"\n}");
+}
+#endif
 
 TEST_F(WindowsTrackerTest, CacheKeepsMemberOrderAndEscapesNonAscii) {
     test::write_file(cache_path, R"({"Zed": "C:\\z.exe", "Alpha": "C:\\a.exe", "Café": "C:\\old.exe"})");
