@@ -19,21 +19,51 @@ namespace {
 SettingsManager& settings_of(SettingsManager* given) {
     return given != nullptr ? *given : settings_manager();
 }
+
+// A write waits for a lock at most the store's busy time-out (5 s), a transaction of two
+// statements at most twice that. A write that took longer by the wall clock slept through a
+// suspend or saw the clock set forward: that part is time away.
+constexpr double kMaxWaitPerWrite = 10.0;
 } // namespace
+
+template <typename Write> auto SessionTracker::timed(Write&& write) -> decltype(write()) {
+    // Counted also when the write fails: a busy database fails after the whole wait.
+    struct Meter {
+        SessionTracker& tracker;
+        DateTime start;
+        ~Meter() {
+            const double took = seconds_between(start, tracker.m_clock());
+            tracker.m_waited += std::clamp(took, 0.0, kMaxWaitPerWrite);
+        }
+    } meter{*this, m_clock()};
+    return write();
+}
 
 bool SessionTracker::older_than_timeout(const DateTime& from, const DateTime& to) const {
     return static_cast<double>(duration_seconds(from, to)) > m_timeout_seconds;
 }
 
-bool SessionTracker::samples_missed(const DateTime& last_heartbeat, const DateTime& at) const {
+bool SessionTracker::away_longer_than_timeout(const DateTime& now) const {
+    return older_than_timeout(last_seen().plus_seconds(m_waited), now);
+}
+
+bool SessionTracker::samples_missed(const DateTime& at) const {
     // With samples further apart than the time-out, one interval between them is no gap.
     const double late =
         m_sample_interval > m_timeout_seconds ? m_sample_interval + m_timeout_seconds : m_timeout_seconds;
-    return static_cast<double>(duration_seconds(last_heartbeat, at)) > late;
+    return static_cast<double>(duration_seconds(last_seen().plus_seconds(m_waited), at)) > late;
 }
 
 DateTime SessionTracker::last_seen() const {
     return m_last_seen.value_or(m_active->last_heartbeat_at);
+}
+
+void SessionTracker::seen(const DateTime& at) {
+    // The same stamp again (a file not rewritten) leaves the waits since it counted.
+    if (m_last_seen != at) {
+        m_waited = 0.0;
+    }
+    m_last_seen = at;
 }
 
 DateTime SessionTracker::event_time(const WindowState& state, const DateTime& now) const {
@@ -60,7 +90,7 @@ void SessionTracker::process_window_state(const WindowState& state) {
     }
     // A fresh sample long after the last heartbeat (a suspend, a clock stepped forward):
     // the session ended where its last sample was, as the idle tick would have ended it.
-    if (m_active && samples_missed(last_seen(), at)) {
+    if (m_active && samples_missed(at)) {
         try {
             end_idle_session();
         } catch (const std::exception&) {
@@ -114,12 +144,12 @@ void SessionTracker::process_window_state(const WindowState& state) {
 
 void SessionTracker::record_heartbeat(const std::string& app_name, const std::string& window_title,
                                       const DateTime& at) {
-    m_last_seen = at; // seen, even should the write fail
+    seen(at); // even should the write fail
     write_unwritten();
     if (at == m_active->last_heartbeat_at) {
         return; // the row says so already (a file that is not rewritten)
     }
-    if (m_store.record_heartbeat(m_active->session_id, to_storage_timestamp(at))) {
+    if (timed([&] { return m_store.record_heartbeat(m_active->session_id, to_storage_timestamp(at)); })) {
         m_active->last_heartbeat_at = at;
         return;
     }
@@ -139,7 +169,7 @@ void SessionTracker::begin_session(const std::string& app_name, const std::strin
         m_unwritten.pop_front();
     }
     m_unwritten.push_back({app_name, window_title, at, std::nullopt, resumed});
-    m_last_seen = at;
+    seen(at);
     write_unwritten();
 }
 
@@ -149,9 +179,10 @@ void SessionTracker::write_unwritten() {
         const DateTime end = m_unwritten_end ? std::min(*m_unwritten_end, next.start) : next.start;
         const std::int64_t duration = duration_seconds(m_active->start_at, end);
         // Both rows or neither: a failure leaves everything to be tried again.
-        const std::int64_t id =
-            m_store.switch_session(m_active->session_id, to_storage_timestamp(end), duration, next.app_name,
-                                   next.window_title, to_storage_timestamp(next.start));
+        const std::int64_t id = timed([&] {
+            return m_store.switch_session(m_active->session_id, to_storage_timestamp(end), duration, next.app_name,
+                                          next.window_title, to_storage_timestamp(next.start));
+        });
         log_session_ended(duration);
         if (next.resumed) {
             log_info("tracker resumed");
@@ -172,7 +203,7 @@ void SessionTracker::process_idle_tick() {
         }
         return;
     }
-    if (m_active && older_than_timeout(last_seen(), now)) {
+    if (m_active && away_longer_than_timeout(now)) {
         end_idle_session();
     }
 }
@@ -183,7 +214,7 @@ void SessionTracker::close_active_session() {
     }
     const DateTime last = last_seen();
     DateTime end = std::max(m_clock(), last);
-    if (older_than_timeout(last, end)) {
+    if (away_longer_than_timeout(end)) {
         end = last;
     }
     end_session(end);
@@ -192,6 +223,7 @@ void SessionTracker::close_active_session() {
 void SessionTracker::forget_active_session() {
     m_active.reset();
     m_last_seen.reset();
+    m_waited = 0.0;
     m_unwritten_end.reset();
     m_unwritten.clear();
 }
@@ -202,7 +234,9 @@ void SessionTracker::end_idle_session() {
 }
 
 void SessionTracker::start_session(const std::string& app_name, const std::string& window_title, const DateTime& at) {
-    const std::int64_t id = m_store.start_session(app_name, window_title, to_storage_timestamp(at));
+    m_waited = 0.0; // counted from this sample on
+    const std::int64_t id =
+        timed([&] { return m_store.start_session(app_name, window_title, to_storage_timestamp(at)); });
     m_active = ActiveSession{id, app_name, window_title, at, at};
     m_last_seen = at;
     log_session_started();
@@ -234,10 +268,11 @@ void SessionTracker::end_session(const DateTime& at) {
     const DateTime end = *m_unwritten_end;
     const std::int64_t duration = duration_seconds(m_active->start_at, end);
     // A row deleted meanwhile changes nothing here; the next start writes a new one.
-    m_store.end_session(m_active->session_id, to_storage_timestamp(end), duration);
+    timed([&] { return m_store.end_session(m_active->session_id, to_storage_timestamp(end), duration); });
     log_session_ended(duration);
     m_active.reset();
     m_last_seen.reset();
+    m_waited = 0.0;
     m_unwritten_end.reset();
 }
 

@@ -55,9 +55,16 @@ private:
     // The latest sample counted for the session seen last, written or not: the gap and idle
     // rules measure from it, so a spell of failing writes is not taken for time away.
     DateTime last_seen() const;
+    // A sample counted for the session seen last.
+    void seen(const DateTime& at);
     DateTime event_time(const WindowState& state, const DateTime& now) const;
     bool older_than_timeout(const DateTime& from, const DateTime& to) const;
-    bool samples_missed(const DateTime& last_heartbeat, const DateTime& at) const;
+    // Whether the time since the last sample seen, less the time spent waiting on writes since
+    // then, is longer than the time-out.
+    bool away_longer_than_timeout(const DateTime& now) const;
+    bool samples_missed(const DateTime& at) const;
+    // Runs one write of the store and counts the time it took as spent waiting.
+    template <typename Write> auto timed(Write&& write) -> decltype(write());
     void start_session(const std::string& app_name, const std::string& window_title, const DateTime& at);
     void record_heartbeat(const std::string& app_name, const std::string& window_title, const DateTime& at);
     // A session after the one seen last, written at once when the store allows; `resumed`
@@ -77,6 +84,9 @@ private:
     double m_sample_interval = 0.0;
     std::optional<ActiveSession> m_active;
     std::optional<DateTime> m_last_seen;
+    // Seconds spent in the store's writes since m_last_seen: a write that waits for another
+    // program's lock on the database is no time away from the window.
+    double m_waited = 0.0;
     std::optional<DateTime> m_unwritten_end;  // the open row's end, seen but not written
     std::deque<UnwrittenSession> m_unwritten; // the sessions after it, not written yet
 };

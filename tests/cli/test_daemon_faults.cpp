@@ -2,6 +2,7 @@
 
 #include "cli/daemon_process.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 
@@ -153,6 +154,45 @@ TEST_F(DaemonFaultTest, WritesFailingLongerThanTheTimeoutLoseNoTime) {
             EXPECT_GT(*parse_timestamp(r[1].start), spell_start);
         }
     }
+}
+
+// Another program holds the database longer than the store waits for it: the samples that
+// waited are no time away, so one window kept in focus stays one unbroken session.
+TEST_F(DaemonFaultTest, LockHeldLongerThanTheBusyWaitLosesNoTime) {
+    fs::create_directories(data());
+    std::atomic<bool> focused{true};
+    // The extension stamps the file anew every few moments while the focus stays.
+    std::thread extension([&] {
+        while (focused) {
+            write_state("code", "x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    Daemon d(m_dir, {"--interval", "0.5", "--timeout", "2"});
+    start_tracking(d);
+    const DateTime lock_start = now_utc();
+    {
+        sqlite::Connection conn(db());
+        conn.exec("BEGIN EXCLUSIVE");
+        std::this_thread::sleep_for(std::chrono::milliseconds(6000)); // the store waits 5 s
+        conn.exec("COMMIT");
+    }
+    const DateTime lock_end = now_utc();
+    const bool caught_up = eventually([&] {
+        const auto r = rows();
+        return !r.empty() && r.back().heartbeat && *parse_timestamp(*r.back().heartbeat) > lock_end.plus_seconds(1);
+    });
+    focused = false;
+    extension.join();
+    ASSERT_TRUE(caught_up) << d.err();
+    d.signal(SIGTERM);
+    ASSERT_EQ(d.wait(), 0) << d.err();
+
+    EXPECT_EQ(d.out().find("tracker idle"), std::string::npos) << d.out();
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u) << "the wait on the lock was taken for time away";
+    EXPECT_LT(*parse_timestamp(r[0].start), lock_start);
+    EXPECT_GT(*parse_timestamp(*r[0].end), lock_end);
 }
 
 TEST_F(DaemonFaultTest, DeletedDatabaseIsSavedBesideItAndTrackingGoesOnInANewOne) {

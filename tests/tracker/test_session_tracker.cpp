@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -28,14 +29,17 @@ class FlakyStore : public SessionStore {
 public:
     explicit FlakyStore(SQLiteSessionStore& real) : m_real(real) {}
     bool fail_start = false, fail_heartbeat = false, fail_end = false;
+    std::function<void()> before_write; // runs first in every write (a wait on a lock)
 
     std::int64_t start_session(std::string_view a, std::string_view t, std::string_view s) override {
+        wait();
         if (fail_start) {
             throw std::runtime_error("database is locked");
         }
         return m_real.start_session(a, t, s);
     }
     bool record_heartbeat(std::int64_t id, std::string_view t) override {
+        wait();
         if (fail_heartbeat) {
             throw std::runtime_error("database is locked");
         }
@@ -44,6 +48,7 @@ public:
     }
     int heartbeats = 0; // written
     bool end_session(std::int64_t id, std::string_view t, std::int64_t d) override {
+        wait();
         if (fail_end) {
             throw std::runtime_error("database is locked");
         }
@@ -51,6 +56,7 @@ public:
     }
     std::int64_t switch_session(std::int64_t id, std::string_view end, std::int64_t d, std::string_view a,
                                 std::string_view t, std::string_view start) override {
+        wait();
         if (fail_end || fail_start) {
             throw std::runtime_error("database is locked");
         }
@@ -58,6 +64,12 @@ public:
     }
 
 private:
+    void wait() {
+        if (before_write) {
+            before_write();
+        }
+    }
+
     SQLiteSessionStore& m_real;
 };
 
@@ -95,6 +107,7 @@ public:
         return [now = m_now] { return *now; };
     }
     void set_time(double seconds) { *m_now = at_seconds(seconds); }
+    double time() const { return seconds_between(kT0, *m_now); }
 
     void sample(double now, const char* app, const char* title, std::optional<double> sample_time) {
         set_time(now);
@@ -575,6 +588,56 @@ TEST_F(TrackerFailureTest, WindowsSeenWhileWritesFailAreBounded) {
     EXPECT_EQ(rows[0], closed_row("code", "t", 0, 3));
     EXPECT_EQ(rows[1], closed_row("firefox", "89", 3 * 89, 3 * 90));
     EXPECT_EQ(rows.back(), open_row("firefox", "600", 3 * 600, 3 * 600 + 1));
+}
+
+// The loop samples once per interval after handling the sample before; another program holds
+// the database from 1 s on, and each write waits up to 5 s for it, then fails. The time spent
+// waiting is no time away from the window.
+TEST_F(TrackerFailureTest, WaitsOnALockedDatabaseAreNoTimeAway) {
+    struct Case {
+        double interval, timeout, lock_seconds;
+    };
+    for (const Case& c : {Case{6, 10, 14}, Case{0.5, 3, 12}, Case{3, 10, 30}, Case{0.5, 1, 6}}) {
+        SCOPED_TRACE("interval " + std::to_string(c.interval) + ", time-out " + std::to_string(c.timeout));
+        TrackerFixture t(c.timeout);
+        t.tracker().set_sample_interval(c.interval);
+        const double lock_end = 1 + c.lock_seconds;
+        t.store().before_write = [&] {
+            if (t.time() >= 1 && t.time() < lock_end) {
+                const double wait = std::min(5.0, lock_end - t.time());
+                t.set_time(t.time() + wait);
+                if (wait == 5.0) {
+                    throw std::runtime_error("database is locked");
+                }
+            }
+        };
+        double now = 0;
+        while (now < lock_end + 3 * c.interval) {
+            try {
+                t.sample(now, "code", "t", now);
+            } catch (const std::runtime_error&) {
+            }
+            now = t.time() + c.interval;
+        }
+        const auto rows = t.rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].start, stamp(0));
+        EXPECT_FALSE(rows[0].end);
+        EXPECT_GT(*parse_timestamp(*rows[0].heartbeat), at_seconds(lock_end));
+    }
+}
+
+// A write during which the wall clock leaps far beyond any wait on a lock slept through a
+// suspend: that is time away.
+TEST_F(TrackerFailureTest, WriteThatSleptThroughASuspendIsTimeAway) {
+    f.sample(0, "code", "t", 0);
+    f.store().before_write = [&] {
+        f.store().before_write = nullptr;
+        f.set_time(3600);
+    };
+    f.sample(3, "code", "t", 3);
+    f.sample(3603, "code", "t", 3603);
+    EXPECT_EQ(f.rows(), (std::vector<StoredRow>{closed_row("code", "t", 0, 3), open_row("code", "t", 3603, 3603)}));
 }
 
 TEST(TrackerWritesTest, SampleThatMovesNoTimeOnWritesNothing) {
