@@ -30,7 +30,9 @@ constexpr std::string_view kHelp = "\n"
                                    "  --interval INTERVAL   Seconds between reads (default: the dashboard's Polling\n"
                                    "                        Interval, else 3).\n"
                                    "  --timeout TIMEOUT     Timeout in seconds to detect idle/stale sessions\n"
-                                   "                        (default: 10).\n"
+                                   "                        (default: 10, or three intervals when the Polling\n"
+                                   "                        Interval makes that longer; a given timeout is used\n"
+                                   "                        as given).\n"
                                    "  --state-file STATE_FILE\n"
                                    "                        Path to current_window.json (default: XDG data dir /\n"
                                    "                        lumivane / \xE2\x80\xA6).\n"
@@ -176,6 +178,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             // Already checked while reading.
             (name == "--interval" ? options.interval : options.timeout) = parse_float(*value).value_or(0.0);
             options.interval_given = options.interval_given || name == "--interval";
+            options.timeout_given = options.timeout_given || name == "--timeout";
         } else if (name == "--state-file") {
             options.state_file = path_from_utf8(*value);
         } else if (name == "--database") {
@@ -215,6 +218,7 @@ int cli_main(const std::vector<std::string>& args) {
     try {
         TrackingServiceHooks hooks;
         hooks.interval_from_settings = !options.interval_given;
+        hooks.timeout_given = options.timeout_given;
         run_tracking_service(options.interval, state_path, database_path, &stop_flag, options.timeout, provider.get(),
                              hooks);
     } catch (const LumivaneAlreadyRunningError& e) {

@@ -13,6 +13,8 @@ struct CliOptions {
     // Without --interval the daemon follows the setting "tracking_interval_seconds".
     bool interval_given = false;
     double timeout = 10.0;
+    // A given time-out is used as given; the default one grows with an interval from the settings.
+    bool timeout_given = false;
     std::optional<std::filesystem::path> state_file;
     std::optional<std::filesystem::path> database;
 };

@@ -152,7 +152,7 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
     SessionTracker tracker(store, timeout_sec, settings, clock);
     double sample_interval = interval_sec;
     // The interval the setting asks for (the command line's while it asks for none), with a
-    // time-out that stays well above it.
+    // default time-out that stays well above it.
     const auto follow_setting = [&] {
         if (!hooks.interval_from_settings) {
             return;
@@ -164,7 +164,8 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
         }
         sample_interval = interval;
         tracker.set_sample_interval(interval);
-        tracker.set_timeout_seconds(std::max(timeout_sec, kTimeoutIntervals * interval));
+        tracker.set_timeout_seconds(hooks.timeout_given ? timeout_sec
+                                                        : std::max(timeout_sec, kTimeoutIntervals * interval));
     };
     tracker.set_sample_interval(sample_interval);
     follow_setting();

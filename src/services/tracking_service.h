@@ -23,6 +23,9 @@ struct TrackingServiceHooks {
     // after every sample, rather than from `interval_sec`, which then stands in only while the
     // setting holds no usable interval: for a daemon started without --interval.
     bool interval_from_settings = false;
+    // `timeout_sec` was given on the command line: used as given. Otherwise, while the interval
+    // follows the setting, the time-out is at least three intervals.
+    bool timeout_given = false;
 };
 
 // Takes the daemon lock, opens and sets up the session store, closes rows left open by an

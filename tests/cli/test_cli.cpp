@@ -42,6 +42,9 @@ TEST(CommandLineTest, ReadsOptionsAsCommonParsersDo) {
         const bool interval_given =
             std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) { return a.starts_with("--int"); });
         EXPECT_EQ(parsed.options->interval_given, interval_given);
+        const bool timeout_given =
+            std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) { return a.starts_with("--time"); });
+        EXPECT_EQ(parsed.options->timeout_given, timeout_given);
         EXPECT_EQ(parsed.options->state_file.value_or("<none>").string(), c.state_file.value_or("<none>"));
         EXPECT_EQ(parsed.options->database.value_or("<none>").string(), c.database.value_or("<none>"));
         EXPECT_EQ(parsed.err, "");
@@ -97,6 +100,12 @@ TEST(CommandLineTest, HelpGoesToStandardOutputWithExitZero) {
         EXPECT_NE(parsed.out.find("  --interval INTERVAL   Seconds between reads (default: the dashboard's Polling\n"
                                   "                        Interval, else 3).\n"),
                   std::string::npos);
+        EXPECT_NE(parsed.out.find("  --timeout TIMEOUT     Timeout in seconds to detect idle/stale sessions\n"
+                                  "                        (default: 10, or three intervals when the Polling\n"
+                                  "                        Interval makes that longer; a given timeout is used\n"
+                                  "                        as given).\n"),
+                  std::string::npos)
+            << parsed.out;
         EXPECT_NE(parsed.out.find("  --state-file STATE_FILE\n"
                                   "                        Path to current_window.json (default: XDG data dir /\n"
                                   "                        lumivane / …).\n"),

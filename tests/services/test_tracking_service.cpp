@@ -271,6 +271,37 @@ TEST_F(ServiceTest, WithoutAGivenIntervalTheSettingSetsIt) {
     }
 }
 
+// While the interval follows the setting, the default time-out grows to three intervals; a
+// time-out given on the command line is used as given.
+TEST_F(ServiceTest, GivenTimeoutIsNotRaisedByTheSettingsInterval) {
+    ASSERT_TRUE(m_settings.set("tracking_interval_seconds", 10));
+    const struct {
+        bool given;
+        double timeout;
+        double end; // seconds after the first sample
+    } cases[] = {{true, 4.0, 0.0}, {false, 10.0, 20.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::filesystem::remove(db());
+        stop = false;
+        *m_now = kT0;
+        // One sample, then none for twenty seconds.
+        ScriptedProvider provider({state("code"), error("gone"), error("gone")}, stop);
+        TrackingServiceHooks h = hooks();
+        h.interval_from_settings = true;
+        h.timeout_given = c.given;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        run_tracking_service(3.0, std::nullopt, db(), &stop, c.timeout, &provider, h);
+        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+        sqlite::Connection conn(db());
+        auto s = conn.prepare("SELECT end_time FROM app_sessions");
+        ASSERT_TRUE(s.step());
+        EXPECT_EQ(s.column_text(0), to_storage_timestamp(kT0.plus_seconds(c.end)));
+    }
+}
+
 TEST_F(ServiceTest, InputErrorsAreReportedOncePerChange) {
     std::deque<WindowStateReadResult> script(10, error("Window state file not available: x"));
     script.push_back(state("code"));
