@@ -35,7 +35,6 @@ namespace lumivane {
 namespace {
 
 constexpr QSize kWindowSize(1280, 820);
-constexpr QSize kMinimumWindowSize(1024, 680);
 constexpr int kTransitionMs = 120;
 constexpr int kToastTimeoutMs = 3000;
 constexpr int kToastTop = 18;
@@ -108,7 +107,7 @@ MainWindow::MainWindow(std::shared_ptr<DashboardRepository> repository, PageCont
         ratio = screen->devicePixelRatio();
     }
     resize(clamp_to_available(kWindowSize, available, ratio));
-    setMinimumSize(clamp_to_available(kMinimumWindowSize, available, ratio));
+    setMinimumSize(clamp_to_available(kMinimumSize, available, ratio));
 
     build_layout();
     apply_base_style();

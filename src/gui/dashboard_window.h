@@ -71,6 +71,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kMinimumRefreshSeconds = 2;
+    // The smallest the window may be made, on a screen with room for it.
+    static constexpr QSize kMinimumSize{1024, 680};
 
     // The repository and the context are handed to every page that shows data; the
     // context's clock also gives the local "today".

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "database/dashboard.h"
+#include "gui/elided_label.h"
 #include "gui/palette.h"
 #include "gui/style.h"
 #include "utils/formatting.h"
@@ -92,7 +93,8 @@ ActiveCard::ActiveCard(SettingsManager& settings, IconLookup icons, QWidget* par
     info->setAlignment(Qt::AlignTop);
     auto* name_row = new QHBoxLayout();
     name_row->setSpacing(8);
-    m_app_label = style::label(QStringLiteral("No active session"), palette::TEXT_PRIMARY, 18, 800, this);
+    m_app_label = new ElidedLabel(QStringLiteral("No active session"), this);
+    m_app_label->setStyleSheet(app_label_style(palette::TEXT_PRIMARY));
     name_row->addWidget(m_app_label);
     name_row->addStretch(1);
     m_category_badge = new QLabel(this);
@@ -115,7 +117,7 @@ void ActiveCard::set_icon_holder(const QString& text, const QString& style) {
 
 void ActiveCard::update_data(const std::optional<ActiveAppStatus>& active) {
     if (m_settings.is_tracking_paused()) {
-        m_app_label->setText(QStringLiteral("Tracking Paused"));
+        m_app_label->set_full_text(QStringLiteral("Tracking Paused"));
         style::set_if_changed(m_app_label, app_label_style(palette::ORANGE));
         m_elapsed_label->clear();
         set_icon_holder(QStringLiteral("\u23F8"),
@@ -135,7 +137,7 @@ void ActiveCard::update_data(const std::optional<ActiveAppStatus>& active) {
     style::set_if_changed(m_elapsed_label, style::text(palette::ACCENT, 15, 700));
 
     if (!active) {
-        m_app_label->setText(QStringLiteral("No active session"));
+        m_app_label->set_full_text(QStringLiteral("No active session"));
         m_elapsed_label->clear();
         set_icon_holder(QString(), holder_default_style());
         m_category_badge->hide();
@@ -144,7 +146,7 @@ void ActiveCard::update_data(const std::optional<ActiveAppStatus>& active) {
         return;
     }
     const QString name = QString::fromStdString(active->app_name);
-    m_app_label->setText(name);
+    m_app_label->set_full_text(name);
     m_elapsed_label->setText(
         QString::fromStdString(format_duration_live(static_cast<double>(active->elapsed_seconds))));
     set_icon(name);

@@ -12,8 +12,9 @@
 #include "models/dashboard.h"
 
 namespace lumivane {
+class ElidedLabel;
 class SettingsManager;
-}
+} // namespace lumivane
 
 namespace lumivane::dashboard {
 
@@ -36,7 +37,7 @@ public:
     void update_data(const std::optional<ActiveAppStatus>& active);
 
     State state() const { return m_state; }
-    QLabel* app_label() const { return m_app_label; }
+    ElidedLabel* app_label() const { return m_app_label; }
     QLabel* elapsed_label() const { return m_elapsed_label; }
     QLabel* category_badge_label() const { return m_category_badge; }
     QLabel* icon_label() const { return m_app_icon_label; }
@@ -48,7 +49,7 @@ private:
     SettingsManager& m_settings;
     IconLookup m_icons;
     QLabel* m_app_icon_label;
-    QLabel* m_app_label;
+    ElidedLabel* m_app_label;
     QLabel* m_category_badge;
     QLabel* m_elapsed_label;
     // The category whose look the badge shows; the paused marker equals no category.

@@ -12,4 +12,8 @@ Card::Card(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_Hover, true);
 }
 
+QSize Card::sizeHint() const {
+    return {minimumSizeHint().width(), QFrame::sizeHint().height()};
+}
+
 } // namespace lumivane::dashboard

@@ -17,6 +17,10 @@ class Card : public QFrame {
     Q_OBJECT
 public:
     explicit Card(QWidget* parent = nullptr);
+
+    // As wide as it needs at least: the row's split decides the rest, so a long name in one
+    // card never takes room from the card beside it.
+    QSize sizeHint() const override;
 };
 
 } // namespace lumivane::dashboard

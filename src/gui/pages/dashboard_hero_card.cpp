@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gui/elided_label.h"
 #include "gui/pages/dashboard_dates.h"
 #include "gui/palette.h"
 #include "gui/style.h"
@@ -137,8 +138,7 @@ HeroCard::HeroCard(Clock clock, QWidget* parent) : Card(parent), m_clock(std::mo
     column->addSpacing(8);
 
     auto* pill_row = new QHBoxLayout();
-    m_comparison_label = new QLabel(this);
-    m_comparison_label->setTextFormat(Qt::PlainText);
+    m_comparison_label = new ElidedLabel(QString(), this);
     m_comparison_label->setStyleSheet(pill_style(PillKind::Initial));
     pill_row->addWidget(m_comparison_label);
     pill_row->addStretch(1);
@@ -156,7 +156,7 @@ void HeroCard::update_data(std::int64_t today_secs, std::int64_t yesterday_secs,
     m_subtitle_label->setText(texts.subtitle);
 
     const ComparisonPill pill = comparison_pill(today_secs, yesterday_secs, snapshot);
-    m_comparison_label->setText(pill.text);
+    m_comparison_label->set_full_text(pill.text);
     if (pill.kind != m_pill_kind) {
         m_comparison_label->setStyleSheet(pill_style(pill.kind));
         m_pill_kind = pill.kind;

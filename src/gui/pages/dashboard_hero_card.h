@@ -14,8 +14,9 @@
 #include "utils/time.h"
 
 namespace lumivane {
+class ElidedLabel;
 struct DashboardSnapshot;
-}
+} // namespace lumivane
 
 namespace lumivane::dashboard {
 
@@ -51,7 +52,7 @@ public:
     QLabel* section_label() const { return m_section_label; }
     QLabel* time_label() const { return m_time_label; }
     QLabel* subtitle_label() const { return m_subtitle_label; }
-    QLabel* comparison_label() const { return m_comparison_label; }
+    ElidedLabel* comparison_label() const { return m_comparison_label; }
     PillKind pill_kind() const { return m_pill_kind; }
 
 protected:
@@ -68,7 +69,7 @@ private:
     QLabel* m_section_label;
     QLabel* m_time_label;
     QLabel* m_subtitle_label;
-    QLabel* m_comparison_label;
+    ElidedLabel* m_comparison_label;
     PillKind m_pill_kind = PillKind::Initial;
 };
 

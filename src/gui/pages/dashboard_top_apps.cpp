@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "gui/elided_label.h"
 #include "gui/palette.h"
 #include "gui/style.h"
 #include "utils/formatting.h"
@@ -68,7 +69,8 @@ AppRow::AppRow(IconLookup icons, QWidget* parent) : QWidget(parent), m_icons(std
     auto* middle = new QVBoxLayout();
     middle->setContentsMargins(0, 2, 0, 2);
     middle->setSpacing(4);
-    m_name = style::label(QString(), palette::TEXT_PRIMARY, 13, 600, this);
+    m_name = new ElidedLabel(QString(), this);
+    m_name->setStyleSheet(style::text(palette::TEXT_PRIMARY, 13, 600));
     middle->addWidget(m_name);
     m_bar = new ProgressBar(this);
     middle->addWidget(m_bar);
@@ -93,7 +95,7 @@ void AppRow::show_dot() {
 }
 
 void AppRow::set_data(const QString& name, std::int64_t seconds, double ratio) {
-    m_name->setText(name);
+    m_name->set_full_text(name);
     m_duration->setText(QString::fromStdString(format_duration_compact(static_cast<double>(seconds))));
     m_bar->set_ratio(ratio);
     m_current_row_app = name;

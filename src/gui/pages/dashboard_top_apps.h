@@ -17,6 +17,10 @@
 #include "gui/pages/dashboard_card.h"
 #include "models/dashboard.h"
 
+namespace lumivane {
+class ElidedLabel;
+}
+
 namespace lumivane::dashboard {
 
 // The filled part of a ratio bar of w × h: none for a bar of at most 1 px or a ratio of at
@@ -45,7 +49,7 @@ public:
     void set_data(const QString& name, std::int64_t seconds, double ratio);
 
     QLabel* icon_label() const { return m_icon_label; }
-    QLabel* name_label() const { return m_name; }
+    ElidedLabel* name_label() const { return m_name; }
     QLabel* duration_label() const { return m_duration; }
     ProgressBar* bar() const { return m_bar; }
     const QString& current_app() const { return m_current_row_app; }
@@ -63,7 +67,7 @@ private:
     IconLookup m_icons;
     bool m_hovered = false;
     QLabel* m_icon_label;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     ProgressBar* m_bar;
     QLabel* m_duration;
     QString m_current_row_app;

@@ -13,6 +13,7 @@
 
 #include "gui/card_shadow.h"
 #include "gui/category_icons.h"
+#include "gui/elided_label.h"
 #include "gui/palette.h"
 #include "utils/formatting.h"
 
@@ -86,6 +87,10 @@ Card::Card(QWidget* parent) : QFrame(parent) {
     shadow(this);
 }
 
+QSize Card::sizeHint() const {
+    return {minimumSizeHint().width(), QFrame::sizeHint().height()};
+}
+
 StatCard::StatCard(const QString& title, QWidget* parent) : Card(parent) {
     setFixedHeight(s(110));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -93,7 +98,8 @@ StatCard::StatCard(const QString& title, QWidget* parent) : Card(parent) {
     column->setContentsMargins(s(20), s(16), s(20), s(16));
     column->setSpacing(s(4));
     m_title = caption(title, 9, 0.12, this);
-    m_value = label(QStringLiteral("\u2014"), palette::TEXT_PRIMARY, 20, 700, this);
+    m_value = new ElidedLabel(QStringLiteral("\u2014"), this);
+    m_value->setStyleSheet(label_style(palette::TEXT_PRIMARY, 20, 700));
     m_sub = label(QString(), palette::TEXT_SECONDARY, 11, 400, this);
     column->addWidget(m_title);
     column->addWidget(m_value);
@@ -101,7 +107,7 @@ StatCard::StatCard(const QString& title, QWidget* parent) : Card(parent) {
 }
 
 void StatCard::set_val(const QString& text) {
-    m_value->setText(text);
+    m_value->set_full_text(text);
 }
 
 void StatCard::set_sub(const QString& text) {
@@ -216,8 +222,7 @@ TableRow::TableRow(int height, int spacing, int icon_size, QWidget* parent) : QW
     m_icon->setFixedSize(s(icon_size), s(icon_size));
     m_icon->setScaledContents(true);
     m_icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    m_name = new QLabel(this);
-    m_name->setTextFormat(Qt::PlainText);
+    m_name = new ElidedLabel(QString(), this);
     m_duration = new QLabel(this);
     m_duration->setTextFormat(Qt::PlainText);
     m_duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -233,7 +238,7 @@ TableRow::TableRow(int height, int spacing, int icon_size, QWidget* parent) : QW
 }
 
 void TableRow::set_texts(const QString& name, std::int64_t seconds, std::int64_t percent) {
-    m_name->setText(name);
+    m_name->set_full_text(name);
     m_duration->setText(QString::fromStdString(format_duration_smart(static_cast<double>(seconds))));
     m_percent->setText(QString::number(percent) + QLatin1Char('%'));
 }

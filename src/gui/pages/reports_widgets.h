@@ -17,6 +17,10 @@
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
+namespace lumivane {
+class ElidedLabel;
+}
+
 namespace lumivane::reports {
 
 // Geometry is designed at a base size and used at 0.8 of it, whole pixels, at least 1.
@@ -42,6 +46,10 @@ class Card : public QFrame {
     Q_OBJECT
 public:
     explicit Card(QWidget* parent = nullptr);
+
+    // As wide as it needs at least: the row's split decides the rest, so a long name in one
+    // card never takes room from the chart or the card beside it.
+    QSize sizeHint() const override;
 };
 
 // A figure card: the title in capitals, a value ("—" at first) and a sub-line.
@@ -53,12 +61,12 @@ public:
     void set_sub(const QString& text);
 
     QLabel* title_label() const { return m_title; }
-    QLabel* value_label() const { return m_value; }
+    ElidedLabel* value_label() const { return m_value; }
     QLabel* sub_label() const { return m_sub; }
 
 private:
     QLabel* m_title;
-    QLabel* m_value;
+    ElidedLabel* m_value;
     QLabel* m_sub;
 };
 
@@ -104,7 +112,7 @@ class TableRow : public QWidget {
     Q_OBJECT
 public:
     QLabel* icon_label() const { return m_icon; }
-    QLabel* name_label() const { return m_name; }
+    ElidedLabel* name_label() const { return m_name; }
     QLabel* duration_label() const { return m_duration; }
     QLabel* percent_label() const { return m_percent; }
     bool hovered() const { return m_hovered; }
@@ -121,7 +129,7 @@ private:
 
     bool m_hovered = false;
     QLabel* m_icon;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     QLabel* m_duration;
     QLabel* m_percent;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "charts/daily_usage_chart.h"
+#include "gui/elided_label.h"
 #include "gui/page_fixture.h"
 #include "gui/pages/dashboard.h"
 #include "gui/pages/dashboard_active_card.h"
@@ -205,7 +206,7 @@ TEST_F(DashboardPageTest, TopApplicationsAndTheirLinks) {
     page->refresh(snapshot_of(Date(2026, 3, 10)));
     const auto* card = page->top_apps_card();
     EXPECT_EQ(card->summary_label()->text(), QString::fromUtf8("2 apps tracked today \u00B7 1h 40m total"));
-    EXPECT_EQ(card->rows()[0]->name_label()->text(), "Firefox");
+    EXPECT_EQ(card->rows()[0]->name_label()->full_text(), "Firefox");
     EXPECT_EQ(card->rows()[0]->duration_label()->text(), "1h");
     EXPECT_FALSE(card->rows()[1]->isHidden());
     EXPECT_TRUE(card->rows()[2]->isHidden());
@@ -223,7 +224,7 @@ TEST_F(DashboardPageTest, LiveCardFollowsTheTick) {
     seed().open("firefox", "Inbox", "2026-03-10T11:58:00Z", "2026-03-10T11:59:50Z");
     page->tick_active_session();
     EXPECT_EQ(card->state(), ActiveCard::State::Active);
-    EXPECT_EQ(card->app_label()->text(), "Firefox");
+    EXPECT_EQ(card->app_label()->full_text(), "Firefox");
     EXPECT_EQ(card->elapsed_label()->text(), "2m 00s");
     EXPECT_EQ(card->category_badge_label()->text(), QString::fromUtf8("\U0001F310 BROWSERS"));
 
@@ -236,7 +237,7 @@ TEST_F(DashboardPageTest, LiveCardFollowsTheTick) {
     set_now("2026-03-10T12:00:11Z");
     page->tick_active_session();
     EXPECT_EQ(card->state(), ActiveCard::State::Idle);
-    EXPECT_EQ(card->app_label()->text(), "No active session");
+    EXPECT_EQ(card->app_label()->full_text(), "No active session");
     EXPECT_TRUE(card->elapsed_label()->text().isEmpty());
     EXPECT_TRUE(card->category_badge_label()->isHidden());
 
@@ -245,7 +246,7 @@ TEST_F(DashboardPageTest, LiveCardFollowsTheTick) {
     m_settings->pause_tracking();
     page->tick_active_session();
     EXPECT_EQ(card->state(), ActiveCard::State::Paused);
-    EXPECT_EQ(card->app_label()->text(), "Tracking Paused");
+    EXPECT_EQ(card->app_label()->full_text(), "Tracking Paused");
     EXPECT_TRUE(card->elapsed_label()->text().isEmpty());
     EXPECT_EQ(card->icon_label()->text(), QString::fromUtf8("\u23F8"));
     EXPECT_EQ(card->category_badge_label()->text(), "PAUSED");

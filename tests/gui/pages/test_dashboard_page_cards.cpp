@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "gui/elided_label.h"
 #include "gui/page_fixture.h"
 #include "gui/pages/dashboard_active_card.h"
 #include "gui/pages/dashboard_activity_card.h"
@@ -92,7 +93,7 @@ TEST(HeroCard, ComparisonPillCases) {
 TEST(HeroCard, ShowsTheDayAndStylesThePill) {
     HeroCard card(test::fixed_clock("2026-03-10T12:00:00Z"));
     EXPECT_EQ(card.time_label()->text(), "0m");
-    EXPECT_TRUE(card.comparison_label()->text().isEmpty());
+    EXPECT_TRUE(card.comparison_label()->full_text().isEmpty());
     EXPECT_EQ(card.comparison_label()->textFormat(), Qt::PlainText);
 
     const DashboardSnapshot yesterday = snapshot_with({}, "2026-03-09T12:00:00Z");
@@ -106,12 +107,12 @@ TEST(HeroCard, ShowsTheDayAndStylesThePill) {
     card.update_data(5400, 0, &today);
     EXPECT_EQ(card.time_label()->text(), "1h 30m");
     EXPECT_EQ(card.section_label()->text(), "TODAY");
-    EXPECT_EQ(card.comparison_label()->text(), "Top app: <b>Firefox</b>"); // shown as it is
+    EXPECT_EQ(card.comparison_label()->full_text(), "Top app: <b>Firefox</b>"); // shown as it is
     EXPECT_TRUE(card.comparison_label()->styleSheet().contains("padding: 6px 12px"));
 
     card.update_data(60, 0, nullptr); // no snapshot: today
     EXPECT_EQ(card.section_label()->text(), "TODAY");
-    EXPECT_EQ(card.comparison_label()->text(), "First day of tracking");
+    EXPECT_EQ(card.comparison_label()->full_text(), "First day of tracking");
     EXPECT_EQ(hero_emblem_centre(QSize(501, 191)), QPointF(411, 95));
 }
 
@@ -149,12 +150,12 @@ TEST_F(ActiveCardTest, BadgeByCategory) {
 }
 
 TEST_F(ActiveCardTest, StatesAndIcons) {
-    EXPECT_EQ(card.app_label()->text(), "No active session");
+    EXPECT_EQ(card.app_label()->full_text(), "No active session");
     EXPECT_EQ(card.state(), ActiveCard::State::Initial);
 
     // An application without an icon: the dot.
     card.update_data(app("Firefox"));
-    EXPECT_EQ(card.app_label()->text(), "Firefox");
+    EXPECT_EQ(card.app_label()->full_text(), "Firefox");
     EXPECT_EQ(card.elapsed_label()->text(), "1m 05s");
     EXPECT_EQ(card.icon_label()->text(), QString::fromUtf8("\u25CF"));
     EXPECT_FALSE(card.category_badge_label()->isHidden());
@@ -220,7 +221,7 @@ TEST(TopAppsCard, RowsSummaryAndShowMore) {
         }
     }
     card.update_data(apps);
-    EXPECT_EQ(card.rows()[0]->name_label()->text(), "Firefox");
+    EXPECT_EQ(card.rows()[0]->name_label()->full_text(), "Firefox");
     EXPECT_EQ(card.rows()[1]->duration_label()->text(), "15m");
     EXPECT_DOUBLE_EQ(card.rows()[0]->bar()->ratio(), 1.0);
     EXPECT_DOUBLE_EQ(card.rows()[1]->bar()->ratio(), 0.25);

@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "database/dashboard.h"
+#include "gui/elided_label.h"
 #include "gui/page_fixture.h"
 #include "gui/pages/reports.h"
 #include "gui/pages/reports_trend_chart.h"
@@ -94,7 +95,7 @@ TEST_F(ReportsPageTest, BuiltWithLastSevenDaysAndNothingLoaded) {
     EXPECT_TRUE(page->custom_range_widget()->isHidden());
     EXPECT_FALSE(page->loading());
     EXPECT_FALSE(page->last_data());
-    EXPECT_EQ(page->stat_cards()[0]->value_label()->text(), QString::fromUtf8("\u2014"));
+    EXPECT_EQ(page->stat_cards()[0]->value_label()->full_text(), QString::fromUtf8("\u2014"));
     EXPECT_EQ(page->stat_cards()[0]->title_label()->text(), "TOTAL SCREEN TIME");
     EXPECT_TRUE(page->trend_chart()->data().empty());
     EXPECT_TRUE(page->empty_widget()->isHidden());
@@ -130,17 +131,17 @@ TEST_F(ReportsPageTest, RangesAndFigures) {
         EXPECT_EQ(shown_days(), c.days);
         EXPECT_EQ(page->trend_chart()->data().size(), static_cast<std::size_t>(c.days));
         EXPECT_EQ(page->trend_chart()->bars().groups.size(), static_cast<std::size_t>(c.days));
-        EXPECT_EQ(page->stat_cards()[0]->value_label()->text(), c.total);
+        EXPECT_EQ(page->stat_cards()[0]->value_label()->full_text(), c.total);
         EXPECT_EQ(page->stat_cards()[0]->sub_label()->text(), c.across);
         EXPECT_EQ(page->stat_cards()[1]->sub_label()->text(), c.sessions_sub);
         EXPECT_FALSE(showing_empty());
         EXPECT_EQ(page->range_name(), c.pill);
     }
     press("Today");
-    EXPECT_EQ(page->stat_cards()[1]->value_label()->text(), "2");
-    EXPECT_EQ(page->stat_cards()[2]->value_label()->text(), "Firefox");
+    EXPECT_EQ(page->stat_cards()[1]->value_label()->full_text(), "2");
+    EXPECT_EQ(page->stat_cards()[2]->value_label()->full_text(), "Firefox");
     EXPECT_EQ(page->stat_cards()[2]->sub_label()->text(), "30s");
-    EXPECT_EQ(page->stat_cards()[3]->value_label()->text(), "Tuesday, Mar 10");
+    EXPECT_EQ(page->stat_cards()[3]->value_label()->full_text(), "Tuesday, Mar 10");
     EXPECT_EQ(page->stat_cards()[3]->sub_label()->text(), "59s");
     // A right-button press acts as a left one; pressing the active pill reloads it.
     press("Yesterday", Qt::RightButton);
@@ -176,14 +177,14 @@ TEST_F(ReportsPageTest, TenApplicationRowsReusedAcrossLists) {
     press("Yesterday"); // two applications: the surplus rows are hidden, not removed
     EXPECT_EQ(page->app_rows(), before);
     EXPECT_EQ(visible_rows(page->app_rows()), 2);
-    EXPECT_EQ(page->app_rows()[0]->name_label()->text(), "Firefox");
+    EXPECT_EQ(page->app_rows()[0]->name_label()->full_text(), "Firefox");
     EXPECT_EQ(page->app_rows()[0]->percent_label()->text(), "50%");
 
     press("Today"); // longer again: the same rows, shown with the new contents
     EXPECT_EQ(page->app_rows(), before);
     EXPECT_EQ(visible_rows(page->app_rows()), 10);
     EXPECT_FALSE(page->category_rows().empty());
-    EXPECT_EQ(page->category_rows()[0]->name_label()->text(), "Communication");
+    EXPECT_EQ(page->category_rows()[0]->name_label()->full_text(), "Communication");
     EXPECT_EQ(page->category_rows()[0]->duration_label()->text(), "36m"); // Slack, Discord, Thunderbird, Zoom
 }
 
@@ -213,7 +214,7 @@ TEST_F(ReportsPageTest, CustomRangeAndItsPickers) {
     settle();
     EXPECT_EQ(page->end_date_edit()->date(), QDate(2026, 3, 5));
     EXPECT_EQ(shown_days(), 1);
-    EXPECT_EQ(page->stat_cards()[0]->value_label()->text(), "30m");
+    EXPECT_EQ(page->stat_cards()[0]->value_label()->full_text(), "30m");
     // The end moved before the start goes back onto the start.
     page->end_date_edit()->setDate(QDate(2026, 3, 2));
     settle();
@@ -317,7 +318,7 @@ TEST_F(ReportsPageTest, AReportForAnOldRangeIsDropped) {
     settle();
     ASSERT_TRUE(page->last_data());
     EXPECT_EQ(page->last_data()->total_screen_time_seconds, 60);
-    EXPECT_EQ(page->stat_cards()[0]->value_label()->text(), "1m");
+    EXPECT_EQ(page->stat_cards()[0]->value_label()->full_text(), "1m");
     // The old range's result came first and was dropped; nothing else may arrive later.
     QTest::qWait(50);
     EXPECT_EQ(page->last_data()->total_screen_time_seconds, 60);
