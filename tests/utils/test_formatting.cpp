@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
+#include <string>
 
 namespace lumivane {
 namespace {
@@ -69,8 +71,27 @@ TEST(Formatting, ShortDurationText) {
 }
 
 TEST(Formatting, HugeValuesDoNotOverflow) {
-    EXPECT_FALSE(format_duration_live(1e300).empty());
-    EXPECT_FALSE(format_duration_compact(std::numeric_limits<double>::infinity()).empty());
+    // 10^15 s = 277,777,777,777 h and 2,800 s more: every digit of the hours is kept.
+    EXPECT_EQ(format_duration_compact(1e15), "277777777777h 46m");
+    EXPECT_EQ(format_duration_live(1e15), "277777777777h 46m");
+    EXPECT_EQ(format_duration_smart(1e15), "277777777777h 46m");
+    EXPECT_EQ(format_duration_long(1e15), "277777777777 hr 46 min");
+
+    // Beyond what a whole number of seconds can hold, every form shows one count of hours at
+    // least as large, never a wrapped or negative one; infinity shows the same.
+    const std::regex compact_form("([1-9][0-9]*)h( [1-5]?[0-9]m)?");
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double seconds : {9.3e18, 1e300, std::numeric_limits<double>::max(), inf}) {
+        SCOPED_TRACE(seconds);
+        const std::string compact = format_duration_compact(seconds);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(compact, match, compact_form)) << compact;
+        const std::string hours = match[1];
+        EXPECT_GE(std::stoll(hours), 277777777777LL);
+        EXPECT_EQ(compact, format_duration_compact(inf));
+        EXPECT_EQ(format_duration_live(seconds).rfind(hours + "h ", 0), 0u);
+        EXPECT_EQ(format_duration_long(seconds).rfind(hours + " hr ", 0), 0u);
+    }
 }
 
 TEST(Formatting, LastRefreshedUsesTheValuesOwnClock) {
