@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
+
+#include "gui/palette.h"
 
 namespace lumivane::detail {
 namespace {
@@ -99,14 +102,70 @@ TEST(NavButton, LeavingMidwayFadesOutFromFullStrength) {
     EXPECT_DOUBLE_EQ(button.hover_value(), 0.0);
 }
 
+// The entry as it is drawn, without the window's background behind it.
+QImage drawn(NavButton& button) {
+    QImage image(button.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void expect_colour(const QImage& image, QPoint at, QColor expected, const char* state) {
+    const QColor got = image.pixelColor(at);
+    // Drawing a translucent colour can move each channel by one.
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    EXPECT_TRUE(near(got.red(), expected.red()) && near(got.green(), expected.green()) &&
+                near(got.blue(), expected.blue()) && got.alpha() == expected.alpha())
+        << state << ": " << got.name(QColor::HexArgb).toStdString() << " instead of "
+        << expected.name(QColor::HexArgb).toStdString();
+}
+
 TEST(NavButton, ColoursFollowTheState) {
-    EXPECT_EQ(nav_button_fill(true, false, 0.0), QColor("#152035"));
-    EXPECT_EQ(nav_button_fill(true, true, 1.0), QColor("#111a2c"));
-    EXPECT_EQ(nav_button_fill(false, false, 0.5), QColor(18, 27, 40, 127));
-    EXPECT_EQ(nav_button_fill(false, true, 1.0), QColor(14, 21, 32, 255));
-    EXPECT_EQ(nav_button_outline(true, 0.0), QColor(59, 130, 246, 45));
-    EXPECT_EQ(nav_button_outline(false, 1.0), QColor(139, 155, 180, 15));
-    EXPECT_EQ(nav_button_outline(false, 0.0).alpha(), 0);
+    NavButton button(QStringLiteral("Goals"), QStringLiteral("x"), 4, [](int) {});
+    button.resize(185, NavButton::kHeight);
+    const QPoint inside(170, 22); // right of the labels, clear of the outline and the corners
+    const QPoint bar(4, 22);      // where the active entry's accent bar runs
+    auto* anim = button.findChild<QVariantAnimation*>();
+    ASSERT_NE(anim, nullptr);
+
+    // Never hovered: no fill at all.
+    expect_colour(drawn(button), inside, QColor(0, 0, 0, 0), "idle");
+    expect_colour(drawn(button), bar, QColor(0, 0, 0, 0), "idle bar");
+
+    // The fill follows the hover fade, not just whether the pointer is in: halfway through it
+    // covers with the whole part of 255 x 0.5.
+    const QPointF pos(5, 5);
+    QEnterEvent enter(pos, pos, button.mapToGlobal(pos));
+    QApplication::sendEvent(&button, &enter);
+    anim->setCurrentTime(NavButton::kHoverMs / 2);
+    expect_colour(drawn(button), inside, QColor(18, 27, 40, 127), "hover halfway");
+    anim->setCurrentTime(NavButton::kHoverMs);
+    const QImage hovered = drawn(button);
+    expect_colour(hovered, inside, QColor(18, 27, 40, 255), "hovered");
+    expect_colour(hovered, bar, QColor(18, 27, 40, 255), "hovered bar place");
+
+    // Pressing darkens the fill until the button is released.
+    send_mouse(&button, QEvent::MouseButtonPress, Qt::LeftButton);
+    expect_colour(drawn(button), inside, QColor(14, 21, 32, 255), "pressed");
+    send_mouse(&button, QEvent::MouseButtonRelease, Qt::LeftButton);
+    expect_colour(drawn(button), inside, QColor(18, 27, 40, 255), "released");
+
+    // The active entry has its own fill whatever the hover does, and the accent bar.
+    button.set_active(true);
+    const QImage active = drawn(button);
+    expect_colour(active, inside, QColor(palette::NAV_ACTIVE_BG), "active");
+    expect_colour(active, bar, QColor(palette::ACCENT), "active bar");
+    send_mouse(&button, QEvent::MouseButtonPress, Qt::LeftButton);
+    expect_colour(drawn(button), inside, QColor(palette::NAV_PRESSED_BG), "active pressed");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    anim->setCurrentTime(0);
+    expect_colour(drawn(button), inside, QColor(palette::NAV_ACTIVE_BG), "active after leaving");
+
+    // Back to inactive once the fade has run out: nothing drawn again.
+    button.set_active(false);
+    expect_colour(drawn(button), inside, QColor(0, 0, 0, 0), "inactive again");
+    expect_colour(drawn(button), bar, QColor(0, 0, 0, 0), "inactive bar");
 }
 
 TEST(ToastPopup, SlidesInFadesOutAndLetsClicksThrough) {
