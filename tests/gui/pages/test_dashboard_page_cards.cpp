@@ -324,9 +324,20 @@ TEST(WeeklyChart, FirstDataShowAtOnce) {
     chart.set_data(days, Date(2026, 3, 10));
     EXPECT_EQ(chart.animated_values(), (std::vector<double>{0, 0, 0, 0, 0, 0, 7200}));
     EXPECT_EQ(chart.bar_rects().back().top(), 28);
+
+    // The first paint already shows today's bar at its full height: just below the top
+    // padding it is solid, where the empty days show nothing but the faint glow.
     QImage image(chart.size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    chart.render(&image); // paints without failing
+    chart.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const std::vector<QRectF> bars = geo::bar_rects({0, 0, 0, 0, 0, 0, 7200}, 312, 190);
+    const QColor today = image.pixelColor(QPointF(bars[6].center().x(), 40).toPoint());
+    EXPECT_EQ(today.alpha(), 255);
+    EXPECT_GT(today.blue(), today.red());
+    for (int day = 0; day < 6; ++day) {
+        const QColor empty = image.pixelColor(QPointF(bars[static_cast<std::size_t>(day)].center().x(), 40).toPoint());
+        EXPECT_LT(empty.alpha(), 60) << day;
+    }
 }
 
 // ---- Header controls ------------------------------------------------------------------
