@@ -128,11 +128,21 @@ TEST(ApplicationsCard, ALateIconLandsOnlyOnTheApplicationItWasAskedFor) {
     EXPECT_EQ(card.icon_label()->text(), qs("\u25CF"));
     icons.deliver("Slack", solid(32));
     EXPECT_FALSE(card.icon_label()->pixmap().isNull());
-    // A card that is gone takes no icon.
+}
+
+TEST(ApplicationsCard, ALateIconSkipsACardThatIsGone) {
+    // Two cards wait for the same icon; one is closed before it arrives. The icon reaches the
+    // other, and the closed one is never touched (the sanitizer build reports any touch of
+    // its freed memory as a failure).
+    PendingIcons icons;
     auto gone = std::make_unique<AppCard>(icons.lookup());
     gone->set_data(stat("Discord", 60, 1), 1.0, kNow);
+    AppCard stays(icons.lookup());
+    stays.set_data(stat("Discord", 60, 1), 1.0, kNow);
     gone.reset();
+    ASSERT_EQ(icons.waiting.size(), 2u);
     icons.deliver("Discord", solid(32));
+    EXPECT_EQ(stays.icon_label()->pixmap().size(), QSize(32, 32));
 }
 
 TEST(ApplicationsCard, NoLastActiveShowsADash) {
