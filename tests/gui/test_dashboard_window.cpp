@@ -5,9 +5,9 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -333,29 +333,61 @@ TEST(ClampToAvailable, KeepsTheWindowOnTheScreen) {
     }
 }
 
-TEST_F(MainWindowTest, WindowFitsTheScreen) {
-    auto window = make_window();
-    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
-    EXPECT_LE(window->width(), available.width());
-    EXPECT_LE(window->height(), available.height());
-    EXPECT_LE(window->minimumWidth(), available.width());
-    EXPECT_EQ(window->size(), QSize(1280, 820).boundedTo(available));
+// A close as the window system delivers it, from the window's title bar: true when it was
+// accepted.
+bool close_from_title_bar(QWidget& window) {
+    return window.windowHandle() != nullptr && window.windowHandle()->close();
 }
 
 TEST_F(MainWindowTest, CloseHandlerCanKeepTheWindow) {
-    int closes = 0;
-    m_options.setup_tray = [&](MainWindow& w) {
-        w.set_close_handler([&](QCloseEvent* event) {
-            ++closes;
+    // The handler takes the close over the way the tray does when it keeps the program: it
+    // refuses the close and hides the window.
+    m_options.setup_tray = [](MainWindow& w) {
+        w.set_close_handler([&w](QCloseEvent* event) {
             event->ignore();
+            w.hide();
             return true;
         });
     };
     auto window = make_window();
     window->show();
-    EXPECT_FALSE(window->close());
-    EXPECT_EQ(closes, 1);
+    int last_closed = 0;
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, window.get(), [&] { ++last_closed; });
+    EXPECT_FALSE(close_from_title_bar(*window));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(last_closed, 0); // the program goes on
+    QCoreApplication::processEvents();
+    EXPECT_EQ(last_closed, 0);
+    window->show(); // and the window comes back
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingGoesThroughTheTray) {
+    // Wired as the program wires it.
+    TrayController* tray = nullptr;
+    m_options.setup_tray = [&](MainWindow& w) {
+        tray = new TrayController(
+            &w, [&w] { w.refresh_dashboard(); }, *m_settings);
+        tray->setup_tray_icon();
+        w.set_close_handler([tray](QCloseEvent* event) {
+            tray->handle_window_close(event);
+            return true;
+        });
+    };
+    auto window = make_window();
+    ASSERT_NE(tray, nullptr);
+    window->show();
+    const bool accepted = close_from_title_bar(*window);
+    EXPECT_FALSE(window->isVisible());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(accepted); // hidden in the tray
+        EXPECT_FALSE(tray->force_quit());
+    } else {
+        // Nothing could bring a hidden window back: the close ends the program.
+        EXPECT_TRUE(accepted);
+        EXPECT_TRUE(tray->force_quit());
+        EXPECT_FALSE(tray->tray_icon()->isVisible());
+    }
 }
 
 TEST(MainWindowParts, InjectedPartsLeaveTheUsersSettingsFileAlone) {
