@@ -44,4 +44,8 @@ public:
 // The registry's own key; null where there is no registry.
 std::unique_ptr<RunKey> make_system_run_key();
 
+// The key `subkey` under HKEY_CURRENT_USER, handled as the Run key is (tests point it at a
+// key of their own); null where there is no registry.
+std::unique_ptr<RunKey> make_current_user_run_key(const std::string& subkey);
+
 } // namespace lumivane

@@ -82,9 +82,11 @@ private:
 
 class Win32RunKey final : public RunKey {
 public:
+    explicit Win32RunKey(const std::string& subkey) : m_subkey(widen(subkey)) {}
+
     RunValue read(const std::string& name) override {
         HKEY key = nullptr;
-        LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, widen(kRunKeyPath).c_str(), 0, KEY_QUERY_VALUE, &key);
+        LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, m_subkey.c_str(), 0, KEY_QUERY_VALUE, &key);
         if (is_missing(status)) {
             return {RunValue::Status::Missing, {}, {}};
         }
@@ -98,7 +100,7 @@ public:
 
     std::unique_ptr<RunKeyWriter> open_for_writing(std::string& error) override {
         HKEY key = nullptr;
-        const LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, widen(kRunKeyPath).c_str(), 0, KEY_SET_VALUE, &key);
+        const LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, m_subkey.c_str(), 0, KEY_SET_VALUE, &key);
         if (status != ERROR_SUCCESS) {
             error = reason(status);
             return nullptr;
@@ -139,12 +141,18 @@ private:
         }
         return {RunValue::Status::Found, narrow(text), {}};
     }
+
+    std::wstring m_subkey;
 };
 
 } // namespace
 
 std::unique_ptr<RunKey> make_system_run_key() {
-    return std::make_unique<Win32RunKey>();
+    return make_current_user_run_key(kRunKeyPath);
+}
+
+std::unique_ptr<RunKey> make_current_user_run_key(const std::string& subkey) {
+    return std::make_unique<Win32RunKey>(subkey);
 }
 
 } // namespace lumivane

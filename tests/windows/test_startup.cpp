@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "support/platform.h"
 #include "windows/fake_run_key.h"
 
 namespace lumivane {
@@ -137,12 +138,15 @@ TEST_F(AutostartTest, FailuresSayWhyAndChangeNothing) {
     EXPECT_TRUE(registry.values.empty());
 }
 
-TEST(SystemAutostart, NotOfferedWithoutARegistry) {
-#ifndef _WIN32
+// The switch itself on the registry's Run key is tested in test_run_key_windows.cpp.
+TEST(SystemAutostart, OfferedOnlyWithARegistry) {
+    if (test::kOnWindows) {
+        EXPECT_NE(make_windows_startup(), nullptr);
+        return;
+    }
     EXPECT_EQ(make_windows_startup(), nullptr);
     EXPECT_FALSE(is_windows_startup_enabled());
     EXPECT_FALSE(set_windows_startup(true).ok);
-#endif
 }
 
 } // namespace
