@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "database/dashboard.h"
+#include "gui/elided_label.h"
 #include "gui/pages/settings_controls.h"
 #include "gui/pages/settings_exclusion_dialog.h"
 #include "gui/pages/settings_store.h"
@@ -308,8 +309,9 @@ void TrackingTab::render_excluded_apps_list() {
         auto* row = new QWidget(card);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 4, 0, 4);
-        QLabel* title = style::label(name, palette::TEXT_PRIMARY, 14, 600, row);
-        title->setMinimumWidth(1); // a long name never widens the window
+        // A long name ends in "…" rather than widening the window.
+        auto* title = new ElidedLabel(name, row);
+        title->setStyleSheet(style::text(palette::TEXT_PRIMARY, 14, 600));
         line->addWidget(title, 1);
         QPushButton* remove = make_button(QStringLiteral("Remove"), remove_style, row);
         const std::string app = name.toStdString();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <functional>
 
+#include "gui/elided_label.h"
 #include "gui/pages/settings_controls.h"
 #include "gui/pages/settings_exclusion_dialog.h"
 #include "gui/pages/settings_fixture.h"
@@ -84,8 +86,11 @@ protected:
         QVBoxLayout* list = tab.excluded_list_layout();
         for (int i = 0; i < list->count(); ++i) {
             QWidget* row = list->itemAt(i)->widget();
-            const auto labels = row->findChildren<QLabel*>();
-            names << (qobject_cast<QLabel*>(row) ? qobject_cast<QLabel*>(row)->text() : labels.first()->text());
+            if (const auto* empty = qobject_cast<QLabel*>(row)) {
+                names << empty->text();
+            } else {
+                names << row->findChild<ElidedLabel*>()->full_text();
+            }
         }
         return names;
     }
@@ -333,6 +338,26 @@ TEST_F(SettingsTabsTest, AnExclusionThatCannotBeSavedIsNotApplied) {
     with_read_only_folder([&] { click(remove_button(*tracking, 0)); });
     EXPECT_EQ(excluded_rows(*tracking), QStringList{"Slack"});
     EXPECT_TRUE(m_settings->is_application_excluded("slack"));
+}
+
+TEST_F(SettingsTabsTest, ALongExcludedNameEndsInAnEllipsisWithTheWholeNameAsTooltip) {
+    const std::string name =
+        "org.example.DesktopApplicationWithAVeryLongReverseDomainNameIdentifier.Workbench.Professional";
+    m_settings->add_excluded_application(name);
+    auto page = make_settings_page();
+    page->resize(839, 600); // beside the sidebar in a window of the smallest size
+    page->stack()->setCurrentIndex(1);
+    page->show();
+    QCoreApplication::processEvents();
+    QWidget* row = page->tracking_tab()->excluded_list_layout()->itemAt(0)->widget();
+    const QLabel* label = row->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), QString::fromStdString(name));
+    // The Remove button stays in sight beside it.
+    const QPushButton* remove = remove_button(*page->tracking_tab(), 0);
+    EXPECT_LE(label->mapTo(row, QPoint(label->width(), 0)).x(), remove->x());
+    EXPECT_LE(remove->mapTo(page.get(), QPoint(remove->width(), 0)).x(), page->width());
 }
 
 TEST_F(SettingsTabsTest, BadStoredValuesNeverStopThePage) {
