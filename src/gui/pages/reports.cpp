@@ -396,11 +396,18 @@ void ReportsPage::update_picker_bounds(std::optional<Date> first_day) {
     QDate earliest = m_first_day ? to_qdate(m_first_day->plus_days(-1)) : QDate(kFallbackFirstYear, 1, 1);
     earliest = std::min(earliest, to_qdate(today.plus_days(-kCustomDefaultDaysBack)));
     const QDate latest = to_qdate(today);
+    // Setting a range puts the picker's calendar back on its date's month, even a range that is
+    // the same: it is set only when it changed, and never while the calendar is open, where it
+    // would undo the user's moving to another month. A reload after it closes sets it.
+    const auto calendar_open = [](const QDateEdit* edit) { return edit->calendarWidget()->isVisible(); };
     const QSignalBlocker start_blocker(m_start_date_edit);
     const QSignalBlocker end_blocker(m_end_date_edit);
-    m_start_date_edit->setDateRange(earliest, latest);
-    m_end_date_edit->setDateRange(earliest, latest);
-    if (m_end_date_edit->date() < m_start_date_edit->date()) {
+    for (QDateEdit* edit : {m_start_date_edit, m_end_date_edit}) {
+        if ((edit->minimumDate() != earliest || edit->maximumDate() != latest) && !calendar_open(edit)) {
+            edit->setDateRange(earliest, latest);
+        }
+    }
+    if (m_end_date_edit->date() < m_start_date_edit->date() && !calendar_open(m_end_date_edit)) {
         m_end_date_edit->setDate(m_start_date_edit->date());
     }
 }

@@ -1,3 +1,5 @@
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStandardPaths>
@@ -247,6 +249,39 @@ TEST_F(ReportsPageTest, PickerBoundsFollowTheData) {
     set_now("2026-03-11T00:30:00Z");
     reload();
     EXPECT_EQ(page->end_date_edit()->maximumDate(), QDate(2026, 3, 11));
+}
+
+// Opens a date picker's calendar as a click on its arrow does.
+QCalendarWidget* open_calendar(QDateEdit* edit) {
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 8, edit->height() / 2));
+    return edit->calendarWidget();
+}
+
+TEST_F(ReportsPageTest, AnOpenCalendarStaysOnTheMonthTheUserWentTo) {
+    seed().closed("code", "", "2025-11-20T09:00:00Z", "2025-11-20T10:00:00Z");
+    make_page();
+    press("Custom Range");
+    QCalendarWidget* calendar = open_calendar(page->start_date_edit());
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->monthShown(), 3); // the picked date's month
+    calendar->setCurrentPage(2025, 12);
+
+    // Reloads with the same bounds leave the calendar where it is.
+    reload();
+    reload();
+    EXPECT_EQ(calendar->yearShown(), 2025);
+    EXPECT_EQ(calendar->monthShown(), 12);
+
+    // Midnight passes while it is open: the new bound waits until it is closed.
+    set_now("2026-03-11T00:30:00Z");
+    reload();
+    EXPECT_EQ(calendar->monthShown(), 12);
+    EXPECT_EQ(page->start_date_edit()->maximumDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(page->end_date_edit()->maximumDate(), QDate(2026, 3, 11)); // its calendar is closed
+    calendar->window()->close();
+    reload();
+    EXPECT_EQ(page->start_date_edit()->maximumDate(), QDate(2026, 3, 11));
+    EXPECT_EQ(page->start_date_edit()->minimumDate(), QDate(2025, 11, 19));
 }
 
 TEST_F(ReportsPageTest, EmptyStatesAndAVanishingDatabase) {
