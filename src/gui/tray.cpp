@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "gui/pages/settings_store.h"
 #include "gui/palette.h"
 #include "gui/platform_integration.h"
 #include "utils/formatting.h"
@@ -19,6 +20,8 @@
 
 namespace lumivane {
 namespace {
+
+constexpr const char* kPauseKey = "paused_until";
 
 QString menu_style() {
     return QStringLiteral(R"(
@@ -57,9 +60,10 @@ std::string tray_pause_status_line(std::optional<double> remaining_seconds) {
     return "\u23F8\uFE0F Tracking Paused (" + format_duration_live(whole) + " remaining)";
 }
 
-TrayController::TrayController(QWidget* window, std::function<void()> refresh, SettingsManager& settings)
+TrayController::TrayController(QWidget* window, std::function<void()> refresh, SettingsManager& settings,
+                               settings::Desktop desktop)
     : QObject(window), m_window(window), m_refresh(std::move(refresh)), m_settings(settings),
-      m_click_timer(new QTimer(this)) {
+      m_desktop(std::move(desktop)), m_click_timer(new QTimer(this)) {
     m_click_timer->setSingleShot(true);
     connect(m_click_timer, &QTimer::timeout, this, &TrayController::toggle_window);
 }
@@ -126,14 +130,18 @@ void TrayController::update_tray_menu() {
 }
 
 void TrayController::on_tray_pause(std::optional<int> minutes) {
-    m_settings.pause_tracking(minutes);
-    if (m_refresh) {
-        m_refresh();
-    }
+    save_pause_change([&] { return m_settings.pause_tracking(minutes); });
 }
 
 void TrayController::on_tray_resume() {
-    m_settings.resume_tracking();
+    save_pause_change([&] { return m_settings.resume_tracking(); });
+}
+
+void TrayController::save_pause_change(const std::function<bool()>& change) {
+    // The daemon reads only the file: a change it cannot take is put back here too, and said.
+    // The warning belongs to the window even while it is hidden: a box of its own, closed
+    // with no window shown, would end the program.
+    settings::save_setting(m_settings, m_desktop, m_window, kPauseKey, change);
     if (m_refresh) {
         m_refresh();
     }

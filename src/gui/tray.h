@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "gui/pages/settings_desktop.h"
+
 class QCloseEvent;
 class QMenu;
 class QTimer;
@@ -32,7 +34,9 @@ class TrayController : public QObject {
     Q_OBJECT
 
 public:
-    TrayController(QWidget* window, std::function<void()> refresh, SettingsManager& settings);
+    // `desktop` shows the warning for a pause or resume that the settings file could not take.
+    TrayController(QWidget* window, std::function<void()> refresh, SettingsManager& settings,
+                   settings::Desktop desktop = settings::system_desktop());
 
     void setup_tray_icon();
     // Rebuilds the menu for the pause state of this moment; runs as the menu opens.
@@ -48,6 +52,8 @@ public:
 private:
     void on_tray_pause(std::optional<int> minutes);
     void on_tray_resume();
+    // Runs a change of the pause state; one the file cannot take is undone and reported.
+    void save_pause_change(const std::function<bool()>& change);
     void restore_window();
     void quit_application();
     void on_tray_activated(QSystemTrayIcon::ActivationReason reason);
@@ -56,6 +62,7 @@ private:
     QWidget* m_window;
     std::function<void()> m_refresh;
     SettingsManager& m_settings;
+    settings::Desktop m_desktop;
     bool m_force_quit = false;
     QSystemTrayIcon* m_tray_icon = nullptr;
     QMenu* m_tray_menu = nullptr;

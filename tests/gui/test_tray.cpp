@@ -9,9 +9,13 @@
 #include <QWidget>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged_files.h"
 #include "utils/settings.h"
 
 namespace lumivane {
@@ -38,8 +42,34 @@ class TrayMenuTest : public ::testing::Test {
 protected:
     TrayMenuTest()
         : settings(dir / "settings.json", [this] { return now; }),
-          tray(&window, [this] { ++refreshes; }, settings) {
+          tray(&window, [this] { ++refreshes; }, settings, desktop()) {
         tray.setup_tray_icon();
+    }
+
+    struct Warning {
+        QWidget* parent;
+        QString title;
+        QString text;
+    };
+    // Records the warnings the tray shows instead of showing them.
+    settings::Desktop desktop() {
+        settings::Desktop d;
+        d.inform = [this](QWidget* parent, settings::Notice, const QString& title, const QString& text) {
+            warnings.push_back({parent, title, text});
+        };
+        return d;
+    }
+
+    // Runs `step` while the settings folder refuses every write (also for root).
+    void with_read_only_folder(const std::function<void()>& step) {
+        namespace fs = std::filesystem;
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        {
+            test::UnprivilegedFiles unprivileged;
+            step();
+        }
+        fs::permissions(dir.path(), fs::perms::owner_all);
     }
 
     QStringList entries(QMenu* menu) const {
@@ -63,6 +93,7 @@ protected:
     SettingsManager settings;
     QWidget window;
     int refreshes = 0;
+    std::vector<Warning> warnings;
     TrayController tray;
 };
 
@@ -91,6 +122,41 @@ TEST_F(TrayMenuTest, MenuFollowsThePauseState) {
     settings.pause_tracking(std::nullopt);
     tray.update_tray_menu();
     EXPECT_EQ(menu->actions()[2]->text(), QString::fromUtf8("\u23F8\uFE0F Tracking Paused (Until Resumed)"));
+}
+
+// A pause or resume that the settings file cannot take is not made: the menu goes on showing
+// what the daemon reads from the file, and a warning says why.
+TEST_F(TrayMenuTest, ChangeTheFileCannotTakeIsUndoneAndReported) {
+#ifndef __linux__
+    GTEST_SKIP() << "needs folder rights that stop writing";
+#endif
+    const QString active = QString::fromUtf8("\U0001F7E2 Tracking Active");
+    const QString resume = QString::fromUtf8("\u25B6 Resume Tracking");
+    with_read_only_folder([&] {
+        QMenu* pause = tray.tray_menu()->actions()[3]->menu();
+        find(pause, "Pause for 15 Minutes")->trigger();
+        tray.update_tray_menu();
+        EXPECT_EQ(tray.tray_menu()->actions()[2]->text().toStdString(), active.toStdString());
+        EXPECT_FALSE(settings.is_tracking_paused());
+    });
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].title, QStringLiteral("Settings Not Saved"));
+    // On the window, hidden or not: a box of its own closing with no window shown ends the program.
+    EXPECT_EQ(warnings[0].parent, &window);
+    EXPECT_TRUE(warnings[0].text.contains(QString::fromStdString((dir / "settings.json").string())))
+        << warnings[0].text.toStdString();
+
+    ASSERT_TRUE(settings.pause_tracking(std::nullopt));
+    tray.update_tray_menu();
+    with_read_only_folder([&] {
+        find(tray.tray_menu(), resume)->trigger();
+        tray.update_tray_menu();
+        EXPECT_EQ(tray.tray_menu()->actions()[3]->text().toStdString(), resume.toStdString());
+        EXPECT_TRUE(settings.is_tracking_paused());
+    });
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1].title, QStringLiteral("Settings Not Saved"));
+    EXPECT_EQ(SettingsValue::parse(test::read_file(dir / "settings.json"))["paused_until"], "indefinite");
 }
 
 TEST_F(TrayMenuTest, RebuildingTheMenuKeepsOneSubmenu) {
