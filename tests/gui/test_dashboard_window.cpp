@@ -229,6 +229,31 @@ TEST_F(MainWindowTest, DataResetReloadsEveryDataPageOnceInOrder) {
     EXPECT_NE(err.find("boom"), std::string::npos);
 }
 
+// The Settings page polls the tracking status only while it is the page shown, in the tray too.
+TEST_F(MainWindowTest, SettingsStatusPollRunsOnlyWhileSettingsIsTheCurrentPage) {
+    auto window = make_window();
+    QTimer* poll = window->findChild<SettingsPage*>()->status_timer();
+    window->show();
+    emit window->findChild<SettingsPage*>()->data_reset_requested(); // ended while on the Dashboard page
+    EXPECT_FALSE(poll->isActive());
+
+    window->on_nav_click(kSettingsPageIndex);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(poll->isActive());
+    window->hide(); // to the tray: the refresh there starts it again
+    EXPECT_FALSE(poll->isActive());
+    window->refresh_dashboard();
+    EXPECT_TRUE(poll->isActive());
+
+    window->show();
+    window->on_nav_click(kReportsPageIndex);
+    EXPECT_FALSE(poll->isActive());
+    emit window->findChild<SettingsPage*>()->data_reset_requested();
+    window->hide();
+    emit window->findChild<SettingsPage*>()->data_reset_requested();
+    EXPECT_FALSE(poll->isActive());
+}
+
 TEST_F(MainWindowTest, DateSlotsMoveTheDayButNeverPastToday) {
     auto window = make_window();
     auto* dashboard = window->findChild<DashboardPage*>();

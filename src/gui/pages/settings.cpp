@@ -26,6 +26,21 @@ namespace lumivane {
 
 using namespace settings;
 
+namespace {
+
+// Whether the widget is the one its window shows: neither it nor a parent below the window is
+// hidden (as the pages of a stack other than the current one are), whether the window is shown.
+bool shown_in_window(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isHidden()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 const std::vector<QString>& SettingsPage::tab_names() {
     static const std::vector<QString> names = {QStringLiteral("General"), QStringLiteral("Tracking"),
                                                QStringLiteral("Data"), QStringLiteral("Advanced"),
@@ -97,6 +112,12 @@ void SettingsPage::set_repository(std::shared_ptr<DashboardRepository> repositor
 
 void SettingsPage::refresh_data() {
     refresh_data_tab();
+    // A reload while another page is shown (the fan-out after a reset or an import) leaves the
+    // poll off, since no hide event would come to stop it. A window hidden in the tray still
+    // shows this page, so the poll goes on there.
+    if (!shown_in_window(this)) {
+        return;
+    }
     m_timer->start(kStatusIntervalMs); // a running timer starts over
     update_extension_status();
 }

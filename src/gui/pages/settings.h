@@ -55,7 +55,8 @@ public:
 
     // Keeps the repository; loads nothing.
     void set_repository(std::shared_ptr<DashboardRepository> repository);
-    // Reloads the Data tab's figures, starts the status timer over and runs the status poll.
+    // Reloads the Data tab's figures; while this is the page its window shows (also in the
+    // tray), also starts the status timer over and runs the status poll.
     void refresh_data();
 
     settings::FilterBtn* tab_button(const QString& name) const;
