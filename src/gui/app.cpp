@@ -13,6 +13,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "database/dashboard.h"
@@ -48,21 +49,39 @@ QIcon logo_icon() {
     return QIcon(QString::fromStdString(logo.string()));
 }
 
-void show_already_running(int& argc, char** argv) {
+// A message box of the start-up, before the dashboard's own settings apply: an application
+// object is made for it when none exists yet.
+void show_start_up_box(int& argc, char** argv, const QString& title, const QString& text, const QString& details) {
     std::unique_ptr<QApplication> owned;
     if (QApplication::instance() == nullptr) {
         owned = std::make_unique<QApplication>(argc, argv);
     }
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(QStringLiteral("Lumivane Already Running"));
-    box.setText(QStringLiteral("Another instance of the Lumivane Dashboard is already running."));
-    box.setInformativeText(QStringLiteral("Please check your system tray or task manager."));
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setInformativeText(details);
     const QIcon icon = logo_icon();
     if (!icon.isNull()) {
         box.setWindowIcon(icon);
     }
     box.exec();
+}
+
+void show_already_running(int& argc, char** argv) {
+    show_start_up_box(argc, argv, QStringLiteral("Lumivane Already Running"),
+                      QStringLiteral("Another instance of the Lumivane Dashboard is already running."),
+                      QStringLiteral("Please check your system tray or task manager."));
+}
+
+// Started from the desktop's menu, an error on standard error alone would go unseen.
+void show_lock_error(int& argc, char** argv, const std::filesystem::path& lock, const std::string& reason) {
+    std::cerr << "lumivane-dashboard: error: Cannot open lock file " << path_to_utf8(lock) << ": " << reason
+              << std::endl;
+    show_start_up_box(argc, argv, QStringLiteral("Lumivane Cannot Start"),
+                      QStringLiteral("The dashboard could not open its lock file:\n%1")
+                          .arg(QString::fromStdString(path_to_utf8(lock))),
+                      QString::fromStdString(reason));
 }
 
 void load_application_font() {
@@ -99,7 +118,17 @@ int run(int argc, char** argv, const std::vector<std::string>& args) {
 
     // Held until the event loop has ended, i.e. for the process's whole life.
     LumivaneInstanceLock gui_lock(default_gui_lock_path());
-    if (!gui_lock.acquire()) {
+    bool held = false;
+    try {
+        held = gui_lock.acquire();
+    } catch (const LockFileError& e) {
+        show_lock_error(argc, argv, e.path(), e.reason());
+        return 1;
+    } catch (const std::system_error& e) { // its folder could not be made, or the lock call failed
+        show_lock_error(argc, argv, gui_lock.lock_path(), e.code().message());
+        return 1;
+    }
+    if (!held) {
         show_already_running(argc, argv);
         return 0;
     }

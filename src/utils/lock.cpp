@@ -4,6 +4,10 @@
 
 namespace lumivane {
 
+LockFileError::LockFileError(std::filesystem::path path, std::string reason)
+    : std::runtime_error("Cannot open lock file " + path_to_utf8(path) + ": " + reason), m_path(std::move(path)),
+      m_reason(std::move(reason)) {}
+
 LumivaneInstanceLock::LumivaneInstanceLock(const std::filesystem::path& lock_path) : m_path(expand_user(lock_path)) {}
 
 LumivaneInstanceLock::~LumivaneInstanceLock() { release(); }

@@ -21,7 +21,15 @@ public:
 // fault to report, not a sign that another instance runs.
 class LockFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    LockFileError(std::filesystem::path path, std::string reason);
+
+    const std::filesystem::path& path() const { return m_path; }
+    // The system's reason, without the file's name.
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_reason;
 };
 
 // A non-blocking exclusive lock on a file, held for as long as the object holds it.

@@ -14,7 +14,7 @@ namespace lumivane {
 bool LumivaneInstanceLock::acquire_platform() {
     const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        throw LockFileError("Cannot open lock file " + m_path.string() + ": " + std::strerror(errno));
+        throw LockFileError(m_path, std::strerror(errno));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;

@@ -13,8 +13,7 @@ bool LumivaneInstanceLock::acquire_platform() {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw LockFileError("Cannot open lock file " + path_to_utf8(m_path) + ": error " +
-                            std::to_string(GetLastError()));
+        throw LockFileError(m_path, "error " + std::to_string(GetLastError()));
     }
     // A byte-range lock on the first byte, in one attempt.
     OVERLAPPED at_zero{};

@@ -17,6 +17,7 @@
 
 #include "gui/service_status_dialog.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged_files.h"
 #include "utils/extension_id.h"
 #include "utils/lock.h"
 #include "utils/paths.h"
@@ -204,6 +205,69 @@ TEST_F(StartupTest, SecondInstanceShowsTheMessageAndTouchesNothing) {
     EXPECT_EQ(title, QStringLiteral("Lumivane Already Running"));
     EXPECT_EQ(out, "");
     EXPECT_EQ(commands(), "");
+}
+
+// A lock file that cannot be opened is a fault of its own: a box names the file and the reason
+// (nothing says another dashboard runs) and the program ends with 1 before touching anything.
+TEST_F(StartupTest, UnopenableLockFileIsShownAndEndsWithOne) {
+    namespace fs = std::filesystem;
+    const fs::path data = dir / "lumivane";
+    const fs::path lock = data / "lumivane-gui.lock";
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* reason;
+    } cases[] = {
+        {"a folder in its place", [&] { fs::create_directories(lock); }, "Is a directory"},
+        {"a read-only data folder",
+         [&] { fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_exec); },
+         "Permission denied"},
+        {"a file in place of the data folder", [&] {
+             fs::remove(data);
+             test::write_file(data, "");
+         },
+         "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data);
+        fs::create_directories(data);
+        c.arrange();
+        fs::remove(log_path);
+        QString title;
+        QString text;
+        QString details;
+        g_on_app_created = [&] {
+            poll([&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr) {
+                    return false;
+                }
+                title = box->windowTitle();
+                text = box->text();
+                details = box->informativeText();
+                box->accept();
+                return true;
+            });
+        };
+        int code = 0;
+        std::string err;
+        {
+            test::UnprivilegedFiles unprivileged;
+            testing::internal::CaptureStderr();
+            code = run({}, "active");
+            err = testing::internal::GetCapturedStderr();
+        }
+        fs::permissions(data, fs::perms::owner_all);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(title, QStringLiteral("Lumivane Cannot Start"));
+        EXPECT_TRUE(text.contains(QString::fromStdString(lock.string()))) << text.toStdString();
+        EXPECT_EQ(details.toStdString(), c.reason);
+        EXPECT_NE(err.find(lock.string() + ": " + c.reason), std::string::npos) << err; // for a terminal too
+        EXPECT_FALSE((title + text + details).contains(QStringLiteral("already running"), Qt::CaseInsensitive));
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(commands(), "");
+    }
 }
 
 TEST_F(StartupTest, CommandLineErrorsAndHelp) {
