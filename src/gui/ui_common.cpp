@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
 #include <QEasingCurve>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTextCharFormat>
@@ -360,6 +363,14 @@ void BoundedCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date
     painter->setPen(faint);
     painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
     painter->restore();
+}
+
+QString file_dialog_folder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
+        return documents;
+    }
+    return QDir::homePath();
 }
 
 } // namespace lumivane

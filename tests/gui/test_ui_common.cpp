@@ -16,8 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace lumivane {
 namespace {
@@ -350,6 +354,42 @@ TEST(PlainLabel, ShowsMarkupAsText) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), QStringLiteral("<img src=\"/etc/passwd\"><b>x</b>"));
     delete label;
+}
+
+// A dialog starts in the Documents folder only where that folder is there to open.
+TEST(FileDialogFolder, DocumentsWhenItExistsElseHome) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path home = dir / "home";
+    const fs::path config = dir / "config";
+    test::ScopedEnv home_env("HOME", home.c_str());
+    test::ScopedEnv config_env("XDG_CONFIG_HOME", config.c_str());
+    const auto user_dirs = [&](const char* line) { test::write_file(config / "user-dirs.dirs", line); };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        fs::path expected;
+    } cases[] = {
+        {"no Documents", [] {}, home},
+        {"Documents", [&] { fs::create_directories(home / "Documents"); }, home / "Documents"},
+        {"a file named Documents", [&] { test::write_file(home / "Documents", ""); }, home},
+        {"the desktop's documents folder, missing",
+         [&] { user_dirs("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"); }, home},
+        {"the desktop's documents folder",
+         [&] {
+             user_dirs("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+             fs::create_directories(home / "Papers");
+         },
+         home / "Papers"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(home);
+        fs::remove_all(config);
+        fs::create_directories(home);
+        fs::create_directories(config);
+        c.arrange();
+        EXPECT_EQ(file_dialog_folder().toStdString(), c.expected.string()) << c.name;
+    }
 }
 
 } // namespace

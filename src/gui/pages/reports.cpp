@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -91,11 +90,6 @@ QString default_save_file_name(QWidget* parent, const QString& title, const QStr
 
 void default_show_error(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text);
-}
-
-QString documents_folder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
 // A card whose column starts with a caption and a subtitle; `column` continues it.
@@ -542,7 +536,7 @@ void ReportsPage::export_report(const QString& title, const QString& file_name, 
     if (!m_last_data) {
         return;
     }
-    const QString folder = m_export_folder.isEmpty() ? documents_folder() : m_export_folder;
+    const QString folder = m_export_folder.isEmpty() ? file_dialog_folder() : m_export_folder;
     const QString path = m_parts.save_file_name(this, title, QDir(folder).filePath(file_name), filter);
     if (path.isEmpty()) {
         return;

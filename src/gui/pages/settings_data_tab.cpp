@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -48,11 +47,6 @@ QString sessions_text(std::int64_t count) {
 
 TaskOutcome failure(const QString& title, const QString& lead, const std::string& error) {
     return TaskOutcome{false, false, title, lead + QStringLiteral("\n\n") + QString::fromStdString(error)};
-}
-
-QString documents_folder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
 const QString kJsonFilter = QStringLiteral("JSON files (*.json);;All files (*)");
@@ -158,7 +152,7 @@ void DataTab::set_busy(bool busy) {
 
 QString DataTab::suggested_path(const QString& stem, const QString& suffix) const {
     const Date today = local_date_of(m_clock());
-    return QDir(documents_folder()).filePath(stem + QLatin1Char('-') + QString::fromStdString(today.iso()) + suffix);
+    return QDir(file_dialog_folder()).filePath(stem + QLatin1Char('-') + QString::fromStdString(today.iso()) + suffix);
 }
 
 bool DataTab::can_start() const {
@@ -216,7 +210,7 @@ void DataTab::on_import() {
     if (!can_start()) {
         return;
     }
-    const QString source = m_desktop.open_file(this, QStringLiteral("Import JSON"), documents_folder(), kJsonFilter);
+    const QString source = m_desktop.open_file(this, QStringLiteral("Import JSON"), file_dialog_folder(), kJsonFilter);
     run_on_file(source, "Importing sessions from ", [](const std::filesystem::path& database, const QString& file,
                                                        const DateTime& now) {
         const SessionImportResult result = import_sessions_json(database, to_path(file), now);

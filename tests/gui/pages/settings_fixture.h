@@ -29,6 +29,8 @@ struct FakeDesktop {
     std::vector<QString> questions;
     std::vector<Message> messages;
     std::vector<QUrl> opened;
+    // Where each file dialog started: the suggested file, or the folder to open from.
+    std::vector<QString> file_starts;
     // Called when a message is shown, before it is recorded.
     std::function<void()> on_message;
 
@@ -44,8 +46,14 @@ struct FakeDesktop {
             }
             messages.push_back({kind, title, text});
         };
-        d.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return save_path; };
-        d.open_file = [this](QWidget*, const QString&, const QString&, const QString&) { return open_path; };
+        d.save_file = [this](QWidget*, const QString&, const QString& suggested, const QString&) {
+            file_starts.push_back(suggested);
+            return save_path;
+        };
+        d.open_file = [this](QWidget*, const QString&, const QString& folder, const QString&) {
+            file_starts.push_back(folder);
+            return open_path;
+        };
         d.open_url = [this](const QUrl& url) {
             opened.push_back(url);
             return true;

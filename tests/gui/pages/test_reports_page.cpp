@@ -385,14 +385,20 @@ TEST_F(ReportsPageTest, ExportAsksWritesAndReportsFailure) {
     make_page();
     press("Today");
 
-    // Cancelled: nothing written. The dialog starts in the Documents folder.
+    // Cancelled: nothing written. The dialog starts in the Documents folder, or in the home
+    // folder while there is none.
+    const auto home = m_dir / "home";
+    std::filesystem::create_directories(home);
+    test::ScopedEnv home_env("HOME", home.c_str());
+    test::ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
     page->export_csv();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Export CSV");
     EXPECT_EQ(asked[0].filter, "CSV (*.csv)");
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    EXPECT_EQ(asked[0].suggested,
-              QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(QStringLiteral("lumivane_report.csv")));
+    EXPECT_EQ(asked[0].suggested.toStdString(), (home / "lumivane_report.csv").string());
+    std::filesystem::create_directories(home / "Documents");
+    page->export_csv();
+    EXPECT_EQ(asked[1].suggested.toStdString(), (home / "Documents" / "lumivane_report.csv").string());
 
     const auto out = m_dir / "out";
     std::filesystem::create_directories(out);

@@ -1,6 +1,7 @@
 // The Settings page on a seeded database in a temporary folder, offscreen: the frame, the
 // Data tab's figures and tiles, the resets and the About tab.
 
+#include <QFileInfo>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QSignalSpy>
@@ -301,6 +302,28 @@ TEST_F(SettingsPageTest, BackupExportAndImportThroughTheTiles) {
     m_desktop.save_path.clear();
     press(page->data_tab()->backup_tile());
     EXPECT_FALSE(page->tasks()->busy());
+}
+
+// The file dialogs start in the Documents folder, or in the home folder while there is none.
+TEST_F(SettingsPageTest, FileDialogsStartInDocumentsElseAtHome) {
+    auto page = make_settings_page();
+    const auto home = m_dir / "home";
+    std::filesystem::create_directories(home);
+    test::ScopedEnv home_env("HOME", home.c_str());
+    test::ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
+    settings::DataTab* tab = page->data_tab();
+    for (const std::filesystem::path& folder : {home, home / "Documents"}) {
+        std::filesystem::create_directories(folder);
+        m_desktop.file_starts.clear();
+        for (settings::ActionCard* tile : {tab->backup_tile(), tab->export_tile(), tab->import_tile()}) {
+            press(tile); // cancelled: nothing starts
+        }
+        ASSERT_EQ(m_desktop.file_starts.size(), 3u);
+        EXPECT_EQ(QFileInfo(m_desktop.file_starts[0]).absolutePath().toStdString(), folder.string());
+        EXPECT_EQ(QFileInfo(m_desktop.file_starts[1]).absolutePath().toStdString(), folder.string());
+        EXPECT_EQ(m_desktop.file_starts[2].toStdString(), folder.string());
+        EXPECT_FALSE(page->tasks()->busy());
+    }
 }
 
 TEST_F(SettingsPageTest, AdvancedSwitchesStoreTheirKeys) {
