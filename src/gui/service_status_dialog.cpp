@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <thread>
@@ -39,6 +41,24 @@ QPlainTextEdit {
         .arg(palette::BG, palette::CARD_BORDER, palette::TEXT_PRIMARY, palette::CARD, palette::CARD_LIGHTER,
              palette::ACCENT, palette::ACCENT_SOFT, palette::TEXT_SECONDARY, palette::WHITE, palette::LOG_BG);
 }
+
+// A button drawn at half opacity while disabled, as a disabled Settings tile is: the style
+// sheet alone gives a disabled button the same look as an enabled one.
+class DimmingButton : public QPushButton {
+public:
+    DimmingButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        if (!isEnabled()) {
+            painter.setOpacity(0.5);
+        }
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
 
 } // namespace
 
@@ -95,9 +115,9 @@ ServiceStatusDialog::ServiceStatusDialog(QWidget* parent, ServiceDialogActions a
     view_logs_btn = new QPushButton(QStringLiteral("View Logs"), this);
     view_logs_btn->setObjectName(QStringLiteral("viewLogsBtn"));
     view_logs_btn->hide();
-    exit_btn = new QPushButton(QStringLiteral("Exit"), this);
+    exit_btn = new DimmingButton(QStringLiteral("Exit"), this);
     exit_btn->setObjectName(QStringLiteral("exitBtn"));
-    start_btn = new QPushButton(QStringLiteral("Start Service"), this);
+    start_btn = new DimmingButton(QStringLiteral("Start Service"), this);
     start_btn->setObjectName(QStringLiteral("primaryBtn"));
     buttons_layout->addWidget(view_logs_btn);
     buttons_layout->addWidget(exit_btn);
