@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 
 #include "utils/paths.h"
 
@@ -13,7 +14,8 @@ bool LumivaneInstanceLock::acquire_platform() {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw LockFileError(m_path, "error " + std::to_string(GetLastError()));
+        const DWORD error = GetLastError();
+        throw LockFileError(m_path, std::system_category().message(static_cast<int>(error)));
     }
     // A byte-range lock on the first byte, in one attempt.
     OVERLAPPED at_zero{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/platform.h"
 #include "support/temp_dir.h"
 #include "utils/paths.h"
 
@@ -70,7 +71,19 @@ TEST(LockTest, UnopenableLockFileIsAnErrorNotAnotherInstance) {
     // A folder where the file should be cannot be opened as a file.
     std::filesystem::create_directories(dir / "lumivane.lock");
     LumivaneInstanceLock lock(dir / "lumivane.lock");
-    EXPECT_THROW(lock.acquire(), LockFileError);
+    try {
+        lock.acquire();
+        ADD_FAILURE() << "no error";
+    } catch (const LockFileError& e) {
+        // The file and the system's own reason, each on its own for a message that names them.
+        EXPECT_EQ(e.path(), dir / "lumivane.lock");
+        if (test::kOnWindows) {
+            EXPECT_NE(e.reason().find("denied"), std::string::npos) << e.reason(); // Wine and Windows word it apart
+        } else {
+            EXPECT_EQ(e.reason(), "Is a directory");
+        }
+        EXPECT_EQ(std::string(e.what()), "Cannot open lock file " + path_to_utf8(e.path()) + ": " + e.reason());
+    }
 }
 
 TEST(LockTest, ScopedFormRaisesWhenHeld) {
