@@ -386,32 +386,29 @@ std::optional<std::string> backup_database_file(const std::filesystem::path& dat
     if (std::filesystem::equivalent(database, target, ec)) {
         return std::string("The backup cannot replace the database itself: choose another file");
     }
-    const std::filesystem::path temp = temporary_sibling(target);
-    try {
-        sqlite::Connection source(database, sqlite::Connection::Mode::ReadOnly);
-        source.busy_timeout(kBusyTimeoutMs);
-        sqlite::Connection copy(temp);
-        copy.busy_timeout(kBusyTimeoutMs);
-        sqlite::backup_database(source, copy);
-        // A copy in the source's write-ahead mode would want a log beside it.
-        copy.exec("PRAGMA journal_mode=DELETE");
-        copy.close();
-    } catch (const sqlite::Error& e) {
-        remove_with_companions(temp);
-        return "Cannot write " + target.string() + ": " + e.what();
-    }
-    // The log and journal of a database being replaced belong to it, not to the copy.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        std::filesystem::path companion = target;
-        companion += suffix;
-        std::filesystem::remove(companion, ec);
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        remove_with_companions(temp);
-        return "Cannot replace " + target.string() + ": " + ec.message();
-    }
-    return std::nullopt;
+    return replace_file_atomically(target, [&](const std::filesystem::path& temp) -> std::optional<std::string> {
+        try {
+            sqlite::Connection source(database, sqlite::Connection::Mode::ReadOnly);
+            source.busy_timeout(kBusyTimeoutMs);
+            sqlite::Connection copy(temp);
+            copy.busy_timeout(kBusyTimeoutMs);
+            sqlite::backup_database(source, copy);
+            // A copy in the source's write-ahead mode would want a log beside it.
+            copy.exec("PRAGMA journal_mode=DELETE");
+            copy.close();
+        } catch (const sqlite::Error& e) {
+            remove_with_companions(temp);
+            return "Cannot write " + target.string() + ": " + e.what();
+        }
+        // The log and journal of a database being replaced belong to it, not to the copy.
+        std::error_code ignored;
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            std::filesystem::path companion = target;
+            companion += suffix;
+            std::filesystem::remove(companion, ignored);
+        }
+        return std::nullopt;
+    });
 }
 
 SessionExportResult export_sessions_json(const std::filesystem::path& database, const std::filesystem::path& target,

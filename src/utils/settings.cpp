@@ -290,7 +290,7 @@ bool SettingsManager::save() {
         m_last_save_error = std::string("Cannot write the settings: ") + e.what();
         return false;
     }
-    if (!write_file_atomically(m_path, text)) {
+    if (!write_file_atomically(m_path, text, FileAccess::Private)) {
         m_last_save_error = "Cannot write " + m_path.string();
         return false;
     }

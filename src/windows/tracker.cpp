@@ -301,8 +301,8 @@ void WindowsNativeWindowStateProvider::save_exe_path(const std::string& app_name
                 std::filesystem::create_directories(path.parent_path(), ec);
             }
             // The dashboard writes this file too: replace it in one step so a torn write never loses every entry.
-            if (!write_file_atomically(path,
-                                       data.dump(4, ' ', true, nlohmann::ordered_json::error_handler_t::replace))) {
+            if (!write_file_atomically(path, data.dump(4, ' ', true, nlohmann::ordered_json::error_handler_t::replace),
+                                       FileAccess::Private)) {
                 return;
             }
         }

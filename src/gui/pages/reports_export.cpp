@@ -1,9 +1,11 @@
 #include "gui/pages/reports_export.h"
 
-#include <QSaveFile>
+#include <filesystem>
+#include <ostream>
 
 #include <nlohmann/json.hpp>
 
+#include "utils/atomic_file.h"
 #include "utils/formatting.h"
 
 namespace lumivane::reports {
@@ -99,19 +101,12 @@ std::string report_json(const ReportsData& report, std::string_view range_name, 
 }
 
 QString write_report_file(const QString& path, const std::string& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    const auto error =
+        write_stream_atomically(std::filesystem::path(path.toStdU16String()), [&](std::ostream& out, std::string&) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            return static_cast<bool>(out);
+        });
+    return error ? QString::fromStdString(*error) : QString();
 }
 
 } // namespace lumivane::reports

@@ -29,8 +29,8 @@ std::string report_csv(const ReportsData& report, std::string_view range_name);
 std::string report_json(const ReportsData& report, std::string_view range_name,
                         std::string_view newline = kNativeNewline);
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`, so a failure
-// leaves any file there as it was. Returns the reason of a failure, or an empty text.
+// Writes `bytes` to `path` atomically (utils/atomic_file), so a failure leaves any file there as
+// it was. Returns the reason of a failure, or an empty text.
 QString write_report_file(const QString& path, const std::string& bytes);
 
 } // namespace lumivane::reports

@@ -1,0 +1,78 @@
+#include "utils/file_access.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumivane {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kDocument = 0666;
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+namespace detail {
+
+std::optional<unsigned> file_permissions(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(info.st_mode & 0777);
+}
+
+std::error_code create_new_file(const fs::path& file, FileAccess access, const std::optional<unsigned>& permissions) {
+    const mode_t mode =
+        permissions ? static_cast<mode_t>(*permissions) : (access == FileAccess::Private ? kPrivateFile : kDocument);
+    const Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd.get() < 0) {
+        return last_error();
+    }
+    // The umask narrows what open() gives; a file that replaces another keeps that one's mode.
+    if (permissions && ::fchmod(fd.get(), mode) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+std::error_code sync_file(const fs::path& file) {
+    const Descriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+void sync_folder(const fs::path& folder) {
+    const Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) {
+        ::fsync(fd.get()); // a file system that cannot sync a folder has nothing to lose
+    }
+}
+
+} // namespace detail
+} // namespace lumivane

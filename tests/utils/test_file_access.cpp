@@ -1,0 +1,150 @@
+// Modes and links of the files the programs make and replace (POSIX: Windows has no modes).
+
+#include "utils/atomic_file.h"
+#include "utils/file_access.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+#include "support/temp_dir.h"
+
+namespace lumivane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+unsigned mode_of(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::size_t entries_in(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+class FileAccessTest : public ::testing::Test {
+protected:
+    ScopedUmask m_umask{022};
+    test::TempDir m_dir;
+};
+
+TEST_F(FileAccessTest, NewFilesGetTheirAccessAndReplacedFilesKeepTheirMode) {
+    const struct {
+        const char* name;
+        std::optional<unsigned> existing; // the mode of the file replaced; none: a new file
+        FileAccess access;
+        unsigned expected;
+    } cases[] = {
+        {"new document", std::nullopt, FileAccess::Document, 0644},
+        {"new private file", std::nullopt, FileAccess::Private, 0600},
+        {"document replaced", 0640, FileAccess::Document, 0640},
+        {"private file replaced", 0640, FileAccess::Private, 0640},
+        {"file the umask would narrow", 0666, FileAccess::Private, 0666},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = m_dir / (std::string(c.name) + ".json");
+        if (c.existing) {
+            test::write_file(path, "old");
+            fs::permissions(path, fs::perms(*c.existing));
+        }
+        ASSERT_TRUE(write_file_atomically(path, "new", c.access));
+        EXPECT_EQ(test::read_file(path), "new");
+        EXPECT_EQ(mode_of(path), c.expected);
+    }
+    EXPECT_EQ(entries_in(m_dir.path()), std::size(cases)) << "a temporary file was left behind";
+}
+
+struct LinkCase {
+    const char* name;
+    // Makes `link` lead to `target` (which may not exist yet).
+    std::function<void(const fs::path& link, const fs::path& target)> make;
+};
+
+TEST_F(FileAccessTest, WritesGoThroughSymbolicLinks) {
+    const LinkCase cases[] = {
+        {"absolute", [](const fs::path& link, const fs::path& target) { fs::create_symlink(target, link); }},
+        {"relative", [](const fs::path& link, const fs::path&) { fs::create_symlink("../real/file.json", link); }},
+        {"link to a link",
+         [](const fs::path& link, const fs::path&) {
+             fs::create_symlink("file.json", link.parent_path().parent_path() / "real" / "current.json");
+             fs::create_symlink("../real/current.json", link);
+         }},
+    };
+    for (const bool target_exists : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (target_exists ? "" : ", to a file not made yet"));
+            test::TempDir dir;
+            fs::create_directories(dir / "data");
+            fs::create_directories(dir / "real");
+            const fs::path target = dir / "real" / "file.json";
+            if (target_exists) {
+                test::write_file(target, "old");
+                fs::permissions(target, fs::perms(0640));
+            }
+            const fs::path link = dir / "data" / "settings.json";
+            c.make(link, target);
+            const fs::path link_text = fs::read_symlink(link);
+
+            ASSERT_TRUE(write_file_atomically(link, "new", FileAccess::Private));
+            ASSERT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(fs::read_symlink(link), link_text);
+            EXPECT_EQ(test::read_file(target), "new");
+            EXPECT_EQ(mode_of(target), target_exists ? 0640u : 0600u);
+            EXPECT_EQ(entries_in(dir / "data"), 1u);
+        }
+    }
+}
+
+TEST_F(FileAccessTest, LoopOfLinksFailsAndChangesNothing) {
+    fs::create_symlink("b", m_dir / "a");
+    fs::create_symlink("a", m_dir / "b");
+    const auto error = write_stream_atomically(m_dir / "a", [](std::ostream& out, std::string&) {
+        out << "new";
+        return true;
+    });
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("Too many levels of symbolic links"), std::string::npos) << *error;
+    EXPECT_TRUE(fs::is_symlink(m_dir / "a"));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "b"));
+    EXPECT_EQ(entries_in(m_dir.path()), 2u);
+}
+
+TEST_F(FileAccessTest, FilledFileKeepsTheModeItWasMadeWith) {
+    // SQLite fills its own files: it opens the one made for it and keeps its mode.
+    const fs::path path = m_dir / "backup.db";
+    const auto error = replace_file_atomically(
+        path,
+        [](const fs::path& temp) -> std::optional<std::string> {
+            EXPECT_EQ(mode_of(temp), 0600u);
+            test::write_file(temp, "copy");
+            return std::nullopt;
+        },
+        FileAccess::Private);
+    ASSERT_FALSE(error) << *error;
+    EXPECT_EQ(test::read_file(path), "copy");
+    EXPECT_EQ(mode_of(path), 0600u);
+
+    const auto refused =
+        replace_file_atomically(path, [](const fs::path&) { return std::optional<std::string>("refused"); });
+    EXPECT_EQ(refused, "refused");
+    EXPECT_EQ(test::read_file(path), "copy");
+    EXPECT_EQ(entries_in(m_dir.path()), 1u);
+}
+
+} // namespace
+} // namespace lumivane
