@@ -42,7 +42,8 @@ if command -v systemctl >/dev/null 2>&1 && systemctl --user show-environment >/d
     fi
 elif have_display; then
     # No service manager: a daemon that holds its lock counts as running for the dashboard.
-    mkdir -p "$data_dir"
+    # The data folder and the log are the user's alone, as the daemon makes its own files.
+    (umask 077 && mkdir -p "$data_dir" && touch "$data_dir/lumivane.log")
     nohup "$daemon" >>"$data_dir/lumivane.log" 2>&1 &
     exec "$dashboard"
 else

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "utils/file_access.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
 
@@ -29,13 +30,10 @@ std::filesystem::path prepare_folder(const std::filesystem::path& database_path)
         throw std::invalid_argument("The database path is empty");
     }
     const std::filesystem::path path = expand_user(database_path);
-    if (path.has_parent_path()) {
-        try {
-            std::filesystem::create_directories(path.parent_path());
-        } catch (const std::filesystem::filesystem_error& e) {
-            throw std::runtime_error("Cannot create the folder " + path.parent_path().string() +
-                                     " for the database: " + e.code().message());
-        }
+    std::error_code ec;
+    if (path.has_parent_path() && !create_private_folders(path.parent_path(), ec)) {
+        throw std::runtime_error("Cannot create the folder " + path.parent_path().string() +
+                                 " for the database: " + ec.message());
     }
     return path;
 }
@@ -81,6 +79,7 @@ constexpr int kCacheKiB = 256;
 constexpr int kBackupPagesPerStep = 64;
 
 void copy_database(sqlite::Connection& source, const std::filesystem::path& target) {
+    create_private_file(target);
     sqlite::Connection copy(target);
     copy.busy_timeout(kBusyTimeoutMs);
     copy.exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
@@ -109,6 +108,9 @@ std::filesystem::path SQLiteSessionStore::wal_path() const {
 }
 
 void SQLiteSessionStore::open_connection() {
+    // Window titles are for the user alone; SQLite gives its log and index files the mode of
+    // the database file, which it would make rw-r--r--.
+    create_private_file(m_path);
     try {
         m_db = sqlite::Connection(m_path);
     } catch (const sqlite::Error& e) {
@@ -223,7 +225,7 @@ bool SQLiteSessionStore::refresh_backup() {
     }
     try {
         const auto target = backup_path();
-        std::filesystem::create_directories(target.parent_path());
+        create_private_folders(target.parent_path());
         try {
             copy_database(m_db, target);
         } catch (const sqlite::Error& e) {
@@ -428,7 +430,7 @@ SQLiteSessionStore::FileCheck SQLiteSessionStore::restore_log() {
 }
 
 void SQLiteSessionStore::save_copy(const std::filesystem::path& copy, const DateTime& now) {
-    std::filesystem::create_directories(copy.parent_path());
+    create_private_folders(copy.parent_path());
     copy_database(m_db, copy);
     // Closed as the next start would close them, so the copy is complete as it stands.
     SQLiteSessionStore saved(copy);

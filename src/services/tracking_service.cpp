@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "services/daily_backup.h"
 #include "services/stop_signals.h"
 #include "tracker/session_tracker.h"
+#include "utils/file_access.h"
 #include "utils/lock.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
@@ -50,6 +52,22 @@ bool acquire_daemon_lock(LumivaneInstanceLock& lock, const std::function<void(do
         }
     }
     return false;
+}
+
+std::string mode_text(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777u);
+    return text;
+}
+
+// Window titles are the user's alone. A data folder that an earlier version (or the user) made
+// readable by everyone is narrowed; one the user named elsewhere for the database is left as it is.
+void narrow_data_folder() {
+    const std::filesystem::path folder = lumivane_data_dir();
+    if (const auto was = make_folder_private(folder)) {
+        log_info("Data folder " + folder.string() + " was mode " + mode_text(*was) + "; narrowed to " +
+                 mode_text(*was & ~077u));
+    }
 }
 
 std::string seconds_text(double seconds) {
@@ -140,6 +158,7 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
     if (!acquire_daemon_lock(lock, sleep)) {
         throw LumivaneAlreadyRunningError();
     }
+    narrow_data_folder();
 
     SettingsManager& settings = hooks.settings != nullptr ? *hooks.settings : settings_manager();
     set_debug_logging(is_truthy(settings.get("enable_debug_logging")));

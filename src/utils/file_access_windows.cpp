@@ -9,7 +9,21 @@
 namespace lumivane {
 namespace fs = std::filesystem;
 
-// Windows has no permission bits: a file takes the access list of the folder it is made in.
+// Windows has no permission bits: a file or folder takes the access list of the folder it is
+// made in, and the data folder lies in the user's own %LOCALAPPDATA%. So folders and files are
+// made as usual, and nothing is narrowed.
+
+bool create_private_folders(const fs::path& folder, std::error_code& error) {
+    error.clear();
+    fs::create_directories(folder, error);
+    return !error;
+}
+
+void create_private_file(const fs::path&) {}
+
+std::optional<unsigned> make_folder_private(const fs::path&) {
+    return std::nullopt;
+}
 
 namespace detail {
 

@@ -1,5 +1,6 @@
 #include "utils/lock.h"
 
+#include "utils/file_access.h"
 #include "utils/paths.h"
 
 namespace lumivane {
@@ -17,7 +18,7 @@ bool LumivaneInstanceLock::acquire() {
         return true;
     }
     if (m_path.has_parent_path()) {
-        std::filesystem::create_directories(m_path.parent_path()); // errors reach the caller
+        create_private_folders(m_path.parent_path()); // errors reach the caller
     }
     return acquire_platform();
 }

@@ -12,7 +12,8 @@
 namespace lumivane {
 
 bool LumivaneInstanceLock::acquire_platform() {
-    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // For its owner alone, as everything in the data folder.
+    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         throw LockFileError(m_path, std::strerror(errno));
     }

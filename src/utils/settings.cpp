@@ -277,8 +277,7 @@ bool SettingsManager::save() {
     rebuild_cache();
     std::error_code ec;
     if (m_path.has_parent_path()) {
-        fs::create_directories(m_path.parent_path(), ec);
-        if (ec) {
+        if (!create_private_folders(m_path.parent_path(), ec)) {
             m_last_save_error = "Cannot create the folder " + m_path.parent_path().string() + ": " + ec.message();
             return false;
         }

@@ -61,6 +61,59 @@ protected:
     ScopedUmask m_umask{022};
 };
 
+TEST_F(DaemonFilesTest, FilesTheDaemonMakesAreItsOwnersAlone) {
+    Daemon d(m_dir, fast());
+    ASSERT_TRUE(eventually([&] { return fs::exists(db()); })) << d.err();
+    write_state("code", "x", std::nullopt);
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); })) << d.err();
+    // A recovery copy and a new database beside it.
+    fs::remove(db());
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); })) << d.err();
+
+    std::set<std::string> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(data())) {
+        const std::string name = fs::relative(entry.path(), data()).string();
+        if (name == "current_window.json") {
+            continue; // the extension's (it writes it 0600 too)
+        }
+        seen.insert(name.starts_with("lumivane.db.recovered-") ? "lumivane.db.recovered-*" : name);
+        EXPECT_EQ(octal(mode_of(entry.path())), entry.is_directory() ? "0700" : "0600") << name;
+    }
+    EXPECT_EQ(octal(mode_of(data())), "0700");
+    for (const char* expected : {"lumivane.db", "lumivane.db-wal", "lumivane.db-shm", "lumivane.lock", "backups",
+                                 "backups/lumivane_auto_backup.db", "lumivane.db.recovered-*"}) {
+        EXPECT_TRUE(seen.count(expected)) << expected;
+    }
+    d.signal(SIGTERM);
+    ASSERT_EQ(d.wait(), 0) << d.err();
+    EXPECT_EQ(d.out().find("narrowed"), std::string::npos) << "a folder it made itself needs no narrowing";
+}
+
+TEST_F(DaemonFilesTest, ExistingDataFolderIsNarrowedOnceAndADatabaseElsewhereKeepsItsFolder) {
+    fs::create_directories(data());
+    fs::permissions(data(), fs::perms(0755));
+    fs::create_directories(m_dir / "elsewhere");
+    fs::permissions(m_dir / "elsewhere", fs::perms(0755));
+    write_state("code", "x", std::nullopt);
+    const std::string line = "[Lumivane] Data folder " + data().string() + " was mode 0755; narrowed to 0700\n";
+    {
+        Daemon d(m_dir, fast({"--database", (m_dir / "elsewhere" / "sessions.db").string()}));
+        ASSERT_TRUE(eventually([&] { return !rows_in(m_dir / "elsewhere" / "sessions.db").empty(); })) << d.err();
+        d.signal(SIGTERM);
+        ASSERT_EQ(d.wait(), 0) << d.err();
+        EXPECT_NE(d.out().find(line), std::string::npos) << d.out();
+    }
+    EXPECT_EQ(octal(mode_of(data())), "0700");
+    EXPECT_EQ(octal(mode_of(m_dir / "elsewhere")), "0755") << "a folder the user chose is left as it is";
+    EXPECT_EQ(octal(mode_of(m_dir / "elsewhere" / "sessions.db")), "0600");
+
+    Daemon again(m_dir, fast(), "again");
+    ASSERT_TRUE(eventually([&] { return open_row_of("code", "x"); })) << again.err();
+    again.signal(SIGTERM);
+    ASSERT_EQ(again.wait(), 0) << again.err();
+    EXPECT_EQ(again.out().find("narrowed"), std::string::npos) << again.out();
+}
+
 struct LinkCase {
     const char* name;
     // Makes data/settings.json lead to `target`; returns the text of the link itself.

@@ -62,6 +62,7 @@ TEST_F(DaemonProcessTest, SwitchIsOneStepEvenWhenItsNewRowCannotBeAdded) {
 
 TEST_F(DaemonProcessTest, StaleSampleStartsNothingAndFrozenFileEndsTheSession) {
     fs::create_directories(data());
+    fs::permissions(data(), fs::perms::owner_all); // as the extension makes it: nothing to narrow, nothing logged
     write_state("code", "old", now_utc().plus_seconds(-60));
     Daemon d(m_dir, fast());
     ASSERT_TRUE(eventually([&] { return fs::exists(db()) && d.out().empty() && d.err().empty(); }));

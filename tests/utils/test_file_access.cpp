@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include "support/temp_dir.h"
+#include "utils/lock.h"
+#include "utils/settings.h"
 
 namespace lumivane {
 namespace {
@@ -144,6 +146,52 @@ TEST_F(FileAccessTest, FilledFileKeepsTheModeItWasMadeWith) {
     EXPECT_EQ(refused, "refused");
     EXPECT_EQ(test::read_file(path), "copy");
     EXPECT_EQ(entries_in(m_dir.path()), 1u);
+}
+
+TEST_F(FileAccessTest, FoldersAndFilesOfTheDataFolderAreTheOwnersAlone) {
+    const fs::path data = m_dir / "share" / "lumivane";
+    SettingsManager settings(data / "settings.json");
+    settings.pause_tracking();
+    EXPECT_EQ(mode_of(m_dir / "share"), 0700u);
+    EXPECT_EQ(mode_of(data), 0700u);
+    EXPECT_EQ(mode_of(data / "settings.json"), 0600u);
+
+    LumivaneInstanceLock lock(m_dir / "other" / "lumivane-gui.lock");
+    ASSERT_TRUE(lock.acquire());
+    EXPECT_EQ(mode_of(m_dir / "other"), 0700u);
+    EXPECT_EQ(mode_of(m_dir / "other" / "lumivane-gui.lock"), 0600u);
+
+    // A file in the way of a folder.
+    test::write_file(m_dir / "plain", "x");
+    std::error_code error;
+    EXPECT_FALSE(create_private_folders(m_dir / "plain" / "sub", error));
+    EXPECT_EQ(error, std::errc::not_a_directory);
+}
+
+TEST_F(FileAccessTest, OnlyFoldersOthersCanReadAreNarrowed) {
+    const struct {
+        unsigned mode;
+        std::optional<unsigned> reported;
+        unsigned after;
+    } cases[] = {{0755, 0755, 0700},
+                 {0775, 0775, 0700},
+                 {0711, 0711, 0700},
+                 {0700, std::nullopt, 0700},
+                 {0500, std::nullopt, 0500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const fs::path folder = m_dir / std::to_string(c.mode);
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms(c.mode));
+        EXPECT_EQ(make_folder_private(folder), c.reported);
+        EXPECT_EQ(mode_of(folder), c.after);
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+    EXPECT_EQ(make_folder_private(m_dir / "missing"), std::nullopt);
+    test::write_file(m_dir / "file", "x");
+    fs::permissions(m_dir / "file", fs::perms(0644));
+    EXPECT_EQ(make_folder_private(m_dir / "file"), std::nullopt);
+    EXPECT_EQ(mode_of(m_dir / "file"), 0644u);
 }
 
 } // namespace
