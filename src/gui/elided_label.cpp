@@ -11,6 +11,9 @@ namespace lumivane {
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
+    // A label in a box (a style with a border) would otherwise move its text in by half an
+    // "x" that the room worked out here does not leave, and lose the text's last pixels.
+    setIndent(0);
     set_full_text(text);
 }
 
