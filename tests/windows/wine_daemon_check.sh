@@ -86,9 +86,17 @@ within 60 has_window '^Untitled - Notepad$' || fail "Notepad did not open"
 within 60 has_window '^Registry Editor$' || fail "Registry Editor did not open"
 notepad="$(window_of '^Untitled - Notepad$')"
 regedit="$(window_of '^Registry Editor$')"
-# Side by side, so each can be clicked.
+# Side by side, so each can be clicked. On a loaded machine the move can take a while to land, and
+# a click before it lands hits whichever window lies on top: wait until both stand where asked.
 xdotool windowsize "$notepad" 500 400 windowmove "$notepad" 50 50
 xdotool windowsize "$regedit" 500 400 windowmove "$regedit" 700 50
+at() {
+    local geometry
+    geometry="$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
+    grep -qx "X=$2" <<<"$geometry" && grep -qx "Y=$3" <<<"$geometry"
+}
+within 20 at "$notepad" 50 50 || fail "Notepad did not move: $(xdotool getwindowgeometry "$notepad" 2>&1)"
+within 20 at "$regedit" 700 50 || fail "Registry Editor did not move: $(xdotool getwindowgeometry "$regedit" 2>&1)"
 sleep 0.5
 click_notepad() { xdotool mousemove 300 250 click 1; }
 click_regedit() { xdotool mousemove 950 250 click 1; }
