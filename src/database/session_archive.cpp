@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <istream>
 #include <ostream>
 #include <system_error>
 #include <utility>
@@ -19,6 +21,13 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kBusyTimeoutMs = 5000;
+// How often a long operation reports its progress: rows, and pages of the database per step
+// of a backup (256 KiB to 512 KiB).
+constexpr std::int64_t kReportRows = 4096;
+constexpr int kBackupPagesPerStep = 128;
+
+constexpr const char* kBackupStopped = "The backup was stopped before it was complete";
+constexpr const char* kExportStopped = "The export was stopped before it was complete";
 
 bool file_exists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -81,7 +90,12 @@ using Scalar = std::variant<Null, bool, std::int64_t, double, std::string>;
 // the reading with a message that says where it is.
 class ExportReader final : public nlohmann::json_sax<Json> {
 public:
+    // `in` is the stream being read, of `size` bytes, for the progress of the reading.
+    ExportReader(const ArchiveControl& control, std::istream& in, std::int64_t size)
+        : m_control(control), m_in(in), m_size(size) {}
+
     std::optional<std::string> error;
+    bool stopped = false;
     std::optional<std::string> format;
     std::optional<std::int64_t> version;
     bool has_sessions = false;
@@ -282,12 +296,31 @@ private:
                 if (missing != nullptr) {
                     return fail(row_name() + " has no \"" + missing + "\"");
                 }
+                if (!row_read()) {
+                    return false;
+                }
             }
             m_levels.pop_back();
         }
         return true;
     }
 
+    // After each row: a stop ends the reading; now and then, how far it is.
+    bool row_read() {
+        if (m_control.stop_requested()) {
+            stopped = true;
+            return false;
+        }
+        if (rows.size() % kReportRows == 0) {
+            const auto position = static_cast<std::int64_t>(m_in.tellg());
+            m_control.report(ArchiveProgress::Step::ReadingFile, std::max<std::int64_t>(position, 0), m_size);
+        }
+        return true;
+    }
+
+    const ArchiveControl& m_control;
+    std::istream& m_in;
+    std::int64_t m_size;
     std::vector<Level> m_levels;
     std::string m_key;
     int m_skip = 0; // nesting depth within a value that is being passed over
@@ -312,12 +345,18 @@ std::string trimmed(std::string_view text) {
 }
 
 // Checks every row of the file; fills `closed` with the rows to store and counts the open
-// ones. The first problem is returned and nothing is kept.
+// ones. The first problem is returned and nothing is kept; a stop ends the check early.
 std::optional<std::string> check_rows(const std::vector<FileRow>& rows, const DateTime& now,
-                                      std::vector<ImportRow>& closed, std::int64_t& open_rows) {
+                                      const ArchiveControl& control, std::vector<ImportRow>& closed,
+                                      std::int64_t& open_rows, bool& stopped) {
+    closed.reserve(rows.size());
     std::int64_t number = 0;
     for (const FileRow& row : rows) {
         ++number;
+        if (number % kReportRows == 0 && control.stop_requested()) {
+            stopped = true;
+            return std::nullopt;
+        }
         const std::string name = "Session " + std::to_string(number);
         if (!row.app_name || trimmed(*row.app_name).empty()) {
             return name + " has no application name";
@@ -349,12 +388,24 @@ std::optional<std::string> check_rows(const std::vector<FileRow>& rows, const Da
     return std::nullopt;
 }
 
-std::optional<std::string> read_export(const std::filesystem::path& source, ExportReader& reader) {
+// Reads the file into `rows`; the error, or nothing (also when stopped: see `stopped`).
+std::optional<std::string> read_export(const std::filesystem::path& source, const ArchiveControl& control,
+                                       std::vector<FileRow>& rows, bool& stopped) {
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         return "Cannot open " + source.string();
     }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(source, ec);
+    const std::int64_t bytes = ec ? 0 : static_cast<std::int64_t>(size);
+    control.report(ArchiveProgress::Step::ReadingFile, 0, bytes);
+    ExportReader reader(control, in, bytes);
     const bool parsed = Json::sax_parse(in, &reader);
+    if (reader.stopped) {
+        stopped = true;
+        return std::nullopt;
+    }
+    rows = std::move(reader.rows);
     if (reader.error) {
         return reader.error;
     }
@@ -372,13 +423,56 @@ std::optional<std::string> read_export(const std::filesystem::path& source, Expo
     if (!reader.has_sessions) {
         return std::string("The file has no \"sessions\" list");
     }
+    control.report(ArchiveProgress::Step::ReadingFile, bytes, bytes);
     return std::nullopt;
+}
+
+// Adds the rows of `closed` that are not stored yet, `chunk_rows` per transaction, between which
+// the write lock is free; a stop is taken between two chunks. What was committed stays.
+void store_rows(sqlite::Connection& db, const std::vector<ImportRow>& closed, std::int64_t chunk_rows,
+                const ArchiveControl& control, SessionImportResult& result, std::int64_t& handled) {
+    sqlite::Statement stored = db.prepare(archive_detail::kStoredSession);
+    sqlite::Statement insert =
+        db.prepare("INSERT INTO app_sessions (app_name, window_title, start_time, end_time, duration_seconds, "
+                   "last_heartbeat_time) VALUES (?1, ?2, ?3, ?4, ?5, ?4)");
+    const auto total = static_cast<std::int64_t>(closed.size());
+    const std::int64_t chunk = std::max<std::int64_t>(chunk_rows, 1);
+    while (true) {
+        control.report(ArchiveProgress::Step::StoringSessions, handled, total);
+        if (handled == total) {
+            return;
+        }
+        if (control.stop_requested()) {
+            result.stopped = true;
+            return;
+        }
+        const std::int64_t end = std::min(handled + chunk, total);
+        std::int64_t added = 0;
+        sqlite::Transaction transaction(db, "BEGIN IMMEDIATE");
+        for (std::int64_t i = handled; i < end; ++i) {
+            const ImportRow& row = closed[static_cast<std::size_t>(i)];
+            stored.reset();
+            stored.bind(1, row.start_time).bind(2, row.app_name).bind(3, row.window_title);
+            const bool known = stored.step();
+            stored.reset(); // the read ends before the commit
+            if (known) {
+                continue; // also a row met earlier in this file
+            }
+            insert.reset();
+            insert.bind(1, row.app_name).bind(2, row.window_title).bind(3, row.start_time).bind(4, row.end_time);
+            insert.bind(5, row.duration).run();
+            ++added;
+        }
+        transaction.commit();
+        result.added += added;
+        handled = end;
+    }
 }
 
 } // namespace
 
 std::optional<std::string> backup_database_file(const std::filesystem::path& database,
-                                                const std::filesystem::path& target) {
+                                                const std::filesystem::path& target, const ArchiveControl& control) {
     if (!file_exists(database)) {
         return not_found(database);
     }
@@ -389,13 +483,33 @@ std::optional<std::string> backup_database_file(const std::filesystem::path& dat
     return replace_file_atomically(target, [&](const std::filesystem::path& temp) -> std::optional<std::string> {
         try {
             sqlite::Connection source(database, sqlite::Connection::Mode::ReadOnly);
-            source.busy_timeout(kBusyTimeoutMs);
+            source.busy_timeout(kBusyTimeoutMs, control.stop);
             sqlite::Connection copy(temp);
-            copy.busy_timeout(kBusyTimeoutMs);
-            sqlite::backup_database(source, copy);
+            copy.busy_timeout(kBusyTimeoutMs, control.stop);
+            // The copy goes in steps, so it can be stopped and tell how far it is. One read
+            // transaction over all of them keeps the source's state as it was at the first: a
+            // write by the daemon meanwhile would otherwise start the copy over.
+            sqlite::Transaction read(source);
+            const std::int64_t page_size = source.query_int("PRAGMA page_size");
+            control.report(ArchiveProgress::Step::CopyingDatabase, 0,
+                           source.query_int("PRAGMA page_count") * page_size);
+            const bool complete =
+                sqlite::backup_database(source, copy, kBackupPagesPerStep, [&](int remaining, int total) {
+                    control.report(ArchiveProgress::Step::CopyingDatabase, (total - remaining) * page_size,
+                                   total * page_size);
+                    return !control.stop_requested();
+                });
+            read.commit();
+            if (!complete) {
+                copy.close();
+                remove_with_companions(temp);
+                return std::string(kBackupStopped);
+            }
+            const std::int64_t bytes = copy.query_int("PRAGMA page_count") * page_size;
             // A copy in the source's write-ahead mode would want a log beside it.
             copy.exec("PRAGMA journal_mode=DELETE");
             copy.close();
+            control.report(ArchiveProgress::Step::CopyingDatabase, bytes, bytes);
         } catch (const sqlite::Error& e) {
             remove_with_companions(temp);
             return "Cannot write " + target.string() + ": " + e.what();
@@ -412,7 +526,7 @@ std::optional<std::string> backup_database_file(const std::filesystem::path& dat
 }
 
 SessionExportResult export_sessions_json(const std::filesystem::path& database, const std::filesystem::path& target,
-                                         const DateTime& now) {
+                                         const DateTime& now, const ArchiveControl& control) {
     SessionExportResult result;
     if (!file_exists(database)) {
         result.error = not_found(database);
@@ -420,20 +534,41 @@ SessionExportResult export_sessions_json(const std::filesystem::path& database, 
     }
     try {
         sqlite::Connection db(database, sqlite::Connection::Mode::ReadOnly);
-        db.busy_timeout(kBusyTimeoutMs);
-        // One statement reads one consistent state of the database while the daemon writes.
+        db.busy_timeout(kBusyTimeoutMs, control.stop);
+        // One read transaction: the count and the rows see one state of the database while the
+        // daemon writes.
+        sqlite::Transaction read(db);
+        const std::int64_t total = db.query_int("SELECT COUNT(*) FROM app_sessions");
         sqlite::Statement rows = db.prepare(kSelectAll);
-        result.error = write_stream_atomically(target, [&](std::ostream& out, std::string&) {
+        control.report(ArchiveProgress::Step::WritingSessions, 0, total);
+        result.error = write_stream_atomically(target, [&](std::ostream& out, std::string& error) {
             out << "{\n    \"format\": " << Json(kSessionExportFormat).dump() << ",\n    \"version\": "
                 << kSessionExportVersion << ",\n    \"exported_at\": " << Json(to_storage_timestamp(now.to_utc())).dump()
                 << ",\n    \"sessions\": [";
-            while (rows.step()) {
-                out << (result.sessions == 0 ? "\n        " : ",\n        ") << row_json(rows);
-                ++result.sessions;
+            try {
+                while (rows.step()) {
+                    if (control.stop_requested()) {
+                        result.stopped = true;
+                        error = kExportStopped;
+                        return false;
+                    }
+                    out << (result.sessions == 0 ? "\n        " : ",\n        ") << row_json(rows);
+                    if (++result.sessions % kReportRows == 0) {
+                        control.report(ArchiveProgress::Step::WritingSessions, result.sessions, total);
+                    }
+                }
+            } catch (const sqlite::Error& e) {
+                // Given up here, so that the unfinished file is removed.
+                error = "Cannot read " + database.string() + ": " + e.what();
+                return false;
             }
             out << (result.sessions == 0 ? "]\n}\n" : "\n    ]\n}\n");
             return static_cast<bool>(out);
         });
+        read.commit();
+        if (!result.error) {
+            control.report(ArchiveProgress::Step::WritingSessions, result.sessions, result.sessions);
+        }
     } catch (const sqlite::Error& e) {
         result.error = "Cannot read " + database.string() + ": " + e.what();
     }
@@ -444,51 +579,47 @@ SessionExportResult export_sessions_json(const std::filesystem::path& database, 
 }
 
 SessionImportResult import_sessions_json(const std::filesystem::path& database, const std::filesystem::path& source,
-                                         const DateTime& now) {
+                                         const DateTime& now, const ArchiveControl& control, std::int64_t chunk_rows) {
     SessionImportResult result;
-    ExportReader reader;
-    if (auto error = read_export(source, reader)) {
-        result.error = std::move(error);
-        return result;
-    }
     std::vector<ImportRow> closed;
     std::int64_t open_rows = 0;
-    if (auto error = check_rows(reader.rows, now, closed, open_rows)) {
-        result.error = std::move(error);
-        return result;
+    {
+        std::vector<FileRow> rows;
+        if (auto error = read_export(source, control, rows, result.stopped)) {
+            result.error = std::move(error);
+            return result;
+        }
+        if (result.stopped) {
+            return result;
+        }
+        if (auto error = check_rows(rows, now, control, closed, open_rows, result.stopped)) {
+            result.error = std::move(error);
+            return result;
+        }
+        if (result.stopped) {
+            return result;
+        }
     }
-    reader.rows = {};
     if (!file_exists(database)) {
         result.error = not_found(database);
         return result;
     }
+    std::int64_t handled = 0;
     try {
         sqlite::Connection db(database, sqlite::Connection::Mode::ReadWrite);
-        db.busy_timeout(kBusyTimeoutMs);
-        sqlite::Transaction transaction(db, "BEGIN IMMEDIATE");
-        sqlite::Statement stored = db.prepare(
-            "SELECT 1 FROM app_sessions WHERE start_time = ?1 AND app_name = ?2 AND window_title IS ?3 LIMIT 1");
-        sqlite::Statement insert = db.prepare(
-            "INSERT INTO app_sessions (app_name, window_title, start_time, end_time, duration_seconds, "
-            "last_heartbeat_time) VALUES (?1, ?2, ?3, ?4, ?5, ?4)");
-        std::int64_t added = 0;
-        for (const ImportRow& row : closed) {
-            stored.reset();
-            stored.bind(1, row.start_time).bind(2, row.app_name).bind(3, row.window_title);
-            if (stored.step()) {
-                continue; // also a row met earlier in this file
-            }
-            insert.reset();
-            insert.bind(1, row.app_name).bind(2, row.window_title).bind(3, row.start_time).bind(4, row.end_time);
-            insert.bind(5, row.duration).run();
-            ++added;
-        }
-        transaction.commit();
-        result.added = added;
-        result.skipped = open_rows + static_cast<std::int64_t>(closed.size()) - added;
+        db.busy_timeout(kBusyTimeoutMs, control.stop);
+        store_rows(db, closed, chunk_rows, control, result, handled);
     } catch (const sqlite::Error& e) {
-        result.error = "Nothing was imported into " + database.string() + ": " + e.what();
+        if (control.stop_requested()) {
+            result.stopped = true; // the wait for the lock was given up
+        } else if (result.added == 0) {
+            result.error = "Nothing was imported into " + database.string() + ": " + e.what();
+        } else {
+            result.error = "The import stopped after adding " + std::to_string(result.added) + " sessions to " +
+                           database.string() + ": " + e.what();
+        }
     }
+    result.skipped = handled - result.added + (handled == static_cast<std::int64_t>(closed.size()) ? open_rows : 0);
     return result;
 }
 

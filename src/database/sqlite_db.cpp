@@ -149,6 +149,22 @@ std::string Statement::column_name(int column) const {
 
 // --- Connection -------------------------------------------------------------
 
+namespace {
+
+constexpr int kBusyStepMs = 10;
+
+// SQLite's busy handler: sleeps a step at a time until the time-out, or until the stop flag is set.
+int wait_unless_stopped(void* data, int attempts) {
+    const auto* wait = static_cast<const BusyWait*>(data);
+    if (wait->stop->load() || attempts * kBusyStepMs >= wait->milliseconds) {
+        return 0;
+    }
+    sqlite3_sleep(kBusyStepMs);
+    return 1;
+}
+
+} // namespace
+
 Connection::Connection(const std::filesystem::path& path, Mode mode, Threading threading) {
     int flags = threading == Threading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
     switch (mode) {
@@ -177,17 +193,31 @@ Connection::Connection(const std::filesystem::path& path, Mode mode, Threading t
 
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_busy_wait(std::move(other.m_busy_wait)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
+        m_busy_wait = std::move(other.m_busy_wait);
     }
     return *this;
 }
 
 void Connection::busy_timeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
+
+void Connection::busy_timeout(int milliseconds, const std::atomic<bool>* stop) {
+    if (stop == nullptr) {
+        busy_timeout(milliseconds);
+        return;
+    }
+    if (!m_busy_wait) {
+        m_busy_wait = std::make_unique<BusyWait>();
+    }
+    *m_busy_wait = BusyWait{milliseconds, stop};
+    sqlite3_busy_handler(m_db, wait_unless_stopped, m_busy_wait.get());
+}
 
 void Connection::exec(std::string_view sql) {
     const std::string text(sql);
@@ -251,7 +281,8 @@ std::string journal_mode(Connection& connection) {
 
 } // namespace
 
-void backup_database(Connection& source, Connection& destination, int pages_per_step) {
+bool backup_database(Connection& source, Connection& destination, int pages_per_step,
+                     const std::function<bool(int remaining, int total)>& keep_going) {
     // A copy made of an older file (4,096-byte pages) would otherwise refuse every later copy
     // of a newer one, and the other way round.
     if (destination.query_int("PRAGMA page_size") != source.query_int("PRAGMA page_size") &&
@@ -263,16 +294,26 @@ void backup_database(Connection& source, Connection& destination, int pages_per_
         throw_error(destination.handle(), sqlite3_errcode(destination.handle()));
     }
     int step = SQLITE_OK;
+    bool stopped = false;
     while (step == SQLITE_OK) {
         step = sqlite3_backup_step(backup, pages_per_step);
+        if (step == SQLITE_OK && keep_going &&
+            !keep_going(sqlite3_backup_remaining(backup), sqlite3_backup_pagecount(backup))) {
+            stopped = true;
+            break;
+        }
     }
     const int finish = sqlite3_backup_finish(backup);
+    if (stopped) {
+        return false;
+    }
     if (step != SQLITE_DONE) {
         throw Error(step & 0xFF, sqlite3_errstr(step));
     }
     if (finish != SQLITE_OK) {
         throw_error(destination.handle(), finish);
     }
+    return true;
 }
 
 // --- Transaction ------------------------------------------------------------

@@ -3,8 +3,11 @@
 // A small move-only RAII layer over SQLite's C API. Values are always bound as
 // parameters; statements that run more than once are prepared once and reset.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -86,6 +89,12 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// What a stoppable busy wait reads: its time-out and the flag that ends it early.
+struct BusyWait {
+    int milliseconds = 0;
+    const std::atomic<bool>* stop = nullptr;
+};
+
 class Connection {
 public:
     enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
@@ -107,6 +116,9 @@ public:
     sqlite3* handle() const { return m_db; }
 
     void busy_timeout(int milliseconds);
+    // The same wait, given up as soon as `stop` is set (from another thread), so that a long
+    // operation asked to stop is not held up for the whole time-out by another writer.
+    void busy_timeout(int milliseconds, const std::atomic<bool>* stop);
     // Runs one or more statements that take no parameters (schema text, pragmas).
     void exec(std::string_view sql);
     Statement prepare(std::string_view sql);
@@ -125,14 +137,18 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    std::unique_ptr<BusyWait> m_busy_wait; // what the stoppable wait reads; it outlives the handler
 };
 
 // Copies the whole of `source` into `destination` through SQLite's online backup interface,
 // replacing the destination's content: in one step, or `pages_per_step` pages at a time so
 // that neither side's cache has to hold much of a large database. A destination in
 // write-ahead mode with another page size is taken out of that mode first, since only then can
-// it take the source's pages. Throws Error.
-void backup_database(Connection& source, Connection& destination, int pages_per_step = -1);
+// it take the source's pages. After each step `keep_going`, when given, hears how many pages
+// are left of how many, and may end the copy unfinished by answering false; the destination
+// is then incomplete. True when the copy is complete. Throws Error.
+bool backup_database(Connection& source, Connection& destination, int pages_per_step = -1,
+                     const std::function<bool(int remaining, int total)>& keep_going = {});
 
 // BEGIN on construction; ROLLBACK on destruction unless commit() was called.
 class Transaction {

@@ -4,10 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/seed.h"
+#include "database/sqlite.h"
 #include "database/sqlite_db.h"
 #include "support/temp_dir.h"
 
@@ -43,6 +48,47 @@ std::vector<Row> rows_of(const std::filesystem::path& path) {
                            stmt.column_text_opt(5)});
     }
     return rows;
+}
+
+// An export file of `count` closed sessions of one application, a minute each, a minute apart,
+// from 2026-03-01 on; `first` numbers the first of them.
+std::string export_of(int count, int first = 0) {
+    nlohmann::ordered_json sessions = nlohmann::ordered_json::array();
+    const DateTime base = *parse_timestamp("2026-03-01T00:00:00Z");
+    for (int i = first; i < first + count; ++i) {
+        const DateTime start = base.plus_seconds(120.0 * i);
+        sessions.push_back({{"app_name", "firefox"},
+                            {"window_title", "Tab " + std::to_string(i % 7)},
+                            {"start_time", to_storage_timestamp(start)},
+                            {"end_time", to_storage_timestamp(start.plus_seconds(60))}});
+    }
+    return nlohmann::ordered_json{{"format", "lumivane-sessions"}, {"version", 1}, {"sessions", sessions}}.dump();
+}
+
+std::int64_t count_rows(const std::filesystem::path& path) {
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadOnly);
+    return db.query_int("SELECT COUNT(*) FROM app_sessions");
+}
+
+// Whether another connection could take the write lock at once.
+bool write_lock_is_free(const std::filesystem::path& path) {
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadWrite);
+    try {
+        db.exec("BEGIN IMMEDIATE");
+    } catch (const sqlite::Error& e) {
+        return !e.is_busy();
+    }
+    db.exec("ROLLBACK");
+    return true;
+}
+
+std::vector<std::string> files_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class SessionArchiveTest : public ::testing::Test {
@@ -125,6 +171,221 @@ TEST_F(SessionArchiveTest, ImportSkipsStoredRowsAndLeavesTheOpenRowAlone) {
     expected.push_back({"gimp", "x", "2026-03-08T10:00:00Z", "2026-03-08T10:01:00Z", 60, "2026-03-08T10:01:00Z"});
     expected.push_back({"gimp", "y", "2026-03-08T10:00:00Z", "2026-03-08T10:00:30Z", 30, "2026-03-08T10:00:30Z"});
     EXPECT_EQ(rows_of(m_db), expected);
+}
+
+TEST_F(SessionArchiveTest, TheStoredRowCheckGoesThroughTheStartTimeIndex) {
+    // Every index the daemon and the dashboard make.
+    {
+        SQLiteSessionStore store(m_db);
+        store.initialize(SQLiteSessionStore::Backup::Keep);
+    }
+    m_seed.connection().exec(schema::kCreateDurationIndex);
+    m_seed.connection().exec(schema::kCreateNoDurationIndex);
+    sqlite::Statement plan =
+        m_seed.connection().prepare("EXPLAIN QUERY PLAN " + std::string(archive_detail::kStoredSession));
+    plan.bind_all("2026-03-01T00:00:00Z", "firefox", "News");
+    std::string steps;
+    while (plan.step()) {
+        steps += plan.column_text(3) + "\n";
+    }
+    EXPECT_NE(steps.find("USING INDEX idx_app_sessions_times (start_time=?)"), std::string::npos) << steps;
+}
+
+TEST_F(SessionArchiveTest, ImportStoresChunkByChunkAndFreesTheLockBetween) {
+    seed_sessions();
+    const std::int64_t before = count_rows(m_db);
+    const auto file = m_dir / "sessions.json";
+    test::write_file(file, export_of(8));
+    struct Seen {
+        std::int64_t done;
+        std::int64_t total;
+        std::int64_t stored;
+        bool lock_free;
+    };
+    std::vector<Seen> seen;
+    ArchiveControl control;
+    control.progress = [&](const ArchiveProgress& p) {
+        if (p.step == ArchiveProgress::Step::StoringSessions) {
+            seen.push_back({p.done, p.total, count_rows(m_db) - before, write_lock_is_free(m_db)});
+        }
+    };
+    const SessionImportResult result = import_sessions_json(m_db, file, kNow, control, 3);
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.added, 8);
+    // Before each chunk of three and at the end, what was stored is committed and the lock is free.
+    ASSERT_EQ(seen.size(), 4u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].done, std::min<std::int64_t>(3 * static_cast<std::int64_t>(i), 8));
+        EXPECT_EQ(seen[i].total, 8);
+        EXPECT_EQ(seen[i].stored, seen[i].done);
+        EXPECT_TRUE(seen[i].lock_free);
+    }
+}
+
+TEST_F(SessionArchiveTest, AStoppedImportKeepsItsChunksAndARunAgainAddsTheRest) {
+    seed_sessions();
+    const auto file = m_dir / "sessions.json";
+    test::write_file(file, export_of(8));
+    const auto whole = fresh_database("whole.db");
+    ASSERT_EQ(import_sessions_json(whole, file, kNow).added, 8);
+
+    std::atomic<bool> stop = false;
+    ArchiveControl control;
+    control.stop = &stop;
+    control.progress = [&](const ArchiveProgress& p) {
+        if (p.step == ArchiveProgress::Step::StoringSessions && p.done >= 3) {
+            stop = true; // the first chunk is in
+        }
+    };
+    SessionImportResult result = import_sessions_json(m_db, file, kNow, control, 3);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(count_rows(m_db), 3 + 3);
+
+    result = import_sessions_json(m_db, file, kNow, {}, 3);
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.added, 5);
+    EXPECT_EQ(result.skipped, 3);
+    std::vector<Row> imported = rows_of(m_db);
+    imported.erase(imported.begin(), imported.begin() + 3);
+    EXPECT_EQ(imported, rows_of(whole));
+}
+
+TEST_F(SessionArchiveTest, AFailureHalfwayKeepsTheChunksStoredBeforeAndSaysSo) {
+    const auto file = m_dir / "sessions.json";
+    test::write_file(file, export_of(8));
+    m_seed.connection().exec("CREATE TRIGGER refuse BEFORE INSERT ON app_sessions WHEN NEW.window_title = 'Tab 4' "
+                             "BEGIN SELECT RAISE(ABORT, 'insert refused'); END");
+    SessionImportResult result = import_sessions_json(m_db, file, kNow, {}, 3);
+    ASSERT_TRUE(result.error);
+    EXPECT_NE(result.error->find("The import stopped after adding 3 sessions"), std::string::npos) << *result.error;
+    EXPECT_NE(result.error->find("insert refused"), std::string::npos) << *result.error;
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(count_rows(m_db), 3) << "the second chunk is rolled back whole";
+
+    m_seed.connection().exec("DROP TRIGGER refuse");
+    result = import_sessions_json(m_db, file, kNow, {}, 3);
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.added, 5);
+    EXPECT_EQ(result.skipped, 3);
+}
+
+TEST_F(SessionArchiveTest, AStopEndsAnImportThatWaitsForTheLockAtOnce) {
+    seed_sessions();
+    const auto file = m_dir / "sessions.json";
+    test::write_file(file, export_of(8));
+    sqlite::Connection writer(m_db, sqlite::Connection::Mode::ReadWrite);
+    writer.exec("BEGIN IMMEDIATE"); // another writer holds the lock longer than the import would wait
+    std::atomic<bool> stop = false;
+    std::atomic<bool> storing = false;
+    ArchiveControl control;
+    control.stop = &stop;
+    control.progress = [&](const ArchiveProgress& p) {
+        storing = storing || p.step == ArchiveProgress::Step::StoringSessions;
+    };
+    SessionImportResult result;
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<bool> finished = false;
+    std::thread import([&] {
+        result = import_sessions_json(m_db, file, kNow, control, 3);
+        finished = true;
+    });
+    while (!storing && !finished) {
+        std::this_thread::yield();
+    }
+    stop = true;
+    import.join();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    writer.exec("ROLLBACK");
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.added, 0);
+    EXPECT_LT(waited, std::chrono::seconds(3)) << "not the whole busy time-out";
+    EXPECT_EQ(count_rows(m_db), 3);
+}
+
+TEST_F(SessionArchiveTest, AnImportStoppedWhileReadingStoresNothing) {
+    seed_sessions();
+    const auto file = m_dir / "sessions.json";
+    test::write_file(file, export_of(5000));
+    std::atomic<bool> stop = false;
+    std::vector<ArchiveProgress> seen;
+    ArchiveControl control;
+    control.stop = &stop;
+    control.progress = [&](const ArchiveProgress& p) {
+        seen.push_back(p);
+        stop = true;
+    };
+    const SessionImportResult result = import_sessions_json(m_db, file, kNow, control);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.added, 0);
+    EXPECT_EQ(count_rows(m_db), 3);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].step, ArchiveProgress::Step::ReadingFile);
+    EXPECT_EQ(seen[0].total, static_cast<std::int64_t>(std::filesystem::file_size(file)));
+}
+
+TEST_F(SessionArchiveTest, ExportReportsItsRowsAndAStopLeavesTheTargetAsItWas) {
+    seed_sessions();
+    const auto target = m_dir / "sessions.json";
+    std::vector<ArchiveProgress> seen;
+    ArchiveControl control;
+    control.progress = [&](const ArchiveProgress& p) { seen.push_back(p); };
+    ASSERT_FALSE(export_sessions_json(m_db, target, kNow, control).error);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().step, ArchiveProgress::Step::WritingSessions);
+    EXPECT_EQ(seen.front().total, 3);
+    EXPECT_EQ(seen.back().done, 3);
+
+    test::write_file(target, "the earlier export");
+    std::atomic<bool> stop = false;
+    control.stop = &stop;
+    control.progress = [&](const ArchiveProgress&) { stop = true; };
+    const SessionExportResult result = export_sessions_json(m_db, target, kNow, control);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_TRUE(result.error);
+    EXPECT_EQ(test::read_file(target), "the earlier export");
+    EXPECT_EQ(files_in(m_dir.path()), (std::vector<std::string>{"lumivane.db", "sessions.json"}));
+}
+
+TEST_F(SessionArchiveTest, BackupKeepsItsSnapshotWhileTheDaemonWritesAndAStopLeavesTheTargetAsItWas) {
+    m_seed.connection().exec("PRAGMA journal_mode=WAL");
+    m_seed.connection().exec("BEGIN");
+    const std::string padding(600, 'x');
+    for (int i = 0; i < 3000; ++i) {
+        m_seed.closed("firefox", padding + std::to_string(i), "2026-03-09T10:00:00Z", "2026-03-09T11:00:00Z");
+    }
+    m_seed.connection().exec("COMMIT");
+    const std::vector<Row> at_start = rows_of(m_db);
+    const auto target = m_dir / "copy.db";
+
+    // A write between two steps of the copy, as the daemon's every few seconds.
+    std::vector<ArchiveProgress> seen;
+    std::atomic<bool> stop = false;
+    ArchiveControl control;
+    control.stop = &stop;
+    control.progress = [&](const ArchiveProgress& p) {
+        seen.push_back(p);
+        m_seed.closed("code", "written meanwhile", "2026-03-10T10:00:00Z", "2026-03-10T10:00:03Z");
+        stop = seen.size() >= 50; // a copy that started over at every write would never end
+    };
+    ASSERT_EQ(backup_database_file(m_db, target, control), std::nullopt);
+    EXPECT_EQ(rows_of(target), at_start);
+    ASSERT_GE(seen.size(), 3u) << "the copy goes in steps";
+    EXPECT_LT(seen.size(), 50u) << "and never starts over";
+    EXPECT_EQ(seen.front().step, ArchiveProgress::Step::CopyingDatabase);
+    EXPECT_EQ(seen.back().done, seen.back().total);
+    EXPECT_GT(seen.back().total, 1'500'000);
+
+    test::write_file(target, "the earlier copy");
+    control.progress = [&](const ArchiveProgress&) { stop = true; };
+    EXPECT_TRUE(backup_database_file(m_db, target, control));
+    EXPECT_EQ(test::read_file(target), "the earlier copy");
+    EXPECT_EQ(files_in(m_dir.path()),
+              (std::vector<std::string>{"copy.db", "lumivane.db", "lumivane.db-shm", "lumivane.db-wal"}));
 }
 
 TEST_F(SessionArchiveTest, AFileThatIsNoSuchExportChangesNothing) {
