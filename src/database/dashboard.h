@@ -101,6 +101,9 @@ public:
     struct ResetResult {
         bool succeeded = false;
         std::string error;
+        // The display name of the open row that a reset of today kept since it began before
+        // the bound: the daemon is still recording it, so its time after the bound stays.
+        std::optional<std::string> kept_open_session;
 
         explicit operator bool() const { return succeeded; }
     };
@@ -108,7 +111,7 @@ public:
     ResetResult reset_all();
     // Deletes today's data: from local midnight, or from `start_of_day`. A closed row that
     // began before the bound and ends after it keeps its part before the bound; an open
-    // row that began before it is the daemon's and stays.
+    // row that began before it is the daemon's and stays whole (see kept_open_session).
     ResetResult reset_today();
     ResetResult reset_today(const DateTime& start_of_day);
     // ---- end ----

@@ -55,7 +55,7 @@ void checkpoint(sqlite::Connection& db) {
 }
 
 DashboardRepository::ResetResult failure(const std::string& what) {
-    return {false, what};
+    return {false, what, std::nullopt};
 }
 
 } // namespace
@@ -148,7 +148,7 @@ ReadResult<std::vector<std::string>> DashboardRepository::get_all_detected_appli
 
 DashboardRepository::ResetResult DashboardRepository::reset_all() {
     if (!database_exists()) {
-        return {true, ""};
+        return {true, "", std::nullopt};
     }
     std::string error;
     bool wiped = false;
@@ -186,7 +186,7 @@ DashboardRepository::ResetResult DashboardRepository::reset_all() {
         return failure(e.what());
     }
     clear_query_cache();
-    return error.empty() ? ResetResult{true, ""} : failure(error);
+    return error.empty() ? ResetResult{true, "", std::nullopt} : failure(error);
 }
 
 DashboardRepository::ResetResult DashboardRepository::reset_today() {
@@ -196,7 +196,7 @@ DashboardRepository::ResetResult DashboardRepository::reset_today() {
 
 DashboardRepository::ResetResult DashboardRepository::reset_today(const DateTime& start_of_day) {
     if (!database_exists()) {
-        return {true, ""};
+        return {true, "", std::nullopt};
     }
     const std::int64_t bound = start_of_day.utc_micros();
     const std::string bound_text = to_storage_timestamp(start_of_day);
@@ -204,6 +204,7 @@ DashboardRepository::ResetResult DashboardRepository::reset_today(const DateTime
     // the test for a start that cannot be read as a time.
     std::string offset_text = to_storage_timestamp(start_of_day);
     offset_text.replace(offset_text.size() - 1, 1, "+00:00");
+    std::optional<std::string> kept;
     try {
         sqlite::Connection db = connect(RESET_BUSY_TIMEOUT_MS);
         {
@@ -253,6 +254,12 @@ DashboardRepository::ResetResult DashboardRepository::reset_today(const DateTime
                 cut.reset();
                 cut.bind(1, bound_text).bind(2, c.seconds).bind(3, c.id).run();
             }
+            // The open row left: it began before the bound (or its start cannot be read).
+            sqlite::Statement open = statements::prepare(db, statements::kOpenRow);
+            if (open.step()) {
+                kept = normalize_app_name(open.column_text_view(0), open.column_text_view(1));
+            }
+            open.reset();
             transaction.commit();
         }
         clear_query_cache();
@@ -265,7 +272,7 @@ DashboardRepository::ResetResult DashboardRepository::reset_today(const DateTime
     } catch (const sqlite::Error& e) {
         return failure(e.what());
     }
-    return {true, ""};
+    return {true, "", kept};
 }
 
 } // namespace lumivane

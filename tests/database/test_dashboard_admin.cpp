@@ -119,6 +119,7 @@ TEST_F(AdminTest, ResetTodayFromLocalMidnightCutsRowsAcrossIt) {
                   {"ends at midnight", "2026-03-09T22:50:00Z", "2026-03-09T23:00:00Z", 600, "2026-03-09T23:00:00Z"},
                   {"open since yesterday", "2026-03-09T22:40:00Z", std::nullopt, std::nullopt, "2026-03-10T11:59:58Z"},
               }));
+    EXPECT_EQ(result.kept_open_session, "VS Code");
 }
 
 TEST_F(AdminTest, ResetTodayAtAGivenInstantDeletesAnOpenRowOfToday) {
@@ -128,6 +129,7 @@ TEST_F(AdminTest, ResetTodayAtAGivenInstantDeletesAnOpenRowOfToday) {
     EXPECT_TRUE(result) << result.error;
     EXPECT_EQ(stored_rows(m_db_path), (std::vector<StoredRow>{{"across", "2026-03-09T23:30:00Z", "2026-03-10T00:00:00Z",
                                                                1800, "2026-03-10T00:00:00Z"}}));
+    EXPECT_EQ(result.kept_open_session, std::nullopt) << "the open row went";
 }
 
 TEST_F(AdminTest, ResetsReportFailure) {

@@ -21,17 +21,24 @@ namespace {
 using Reset = AdvancedTab::Reset;
 
 // The reset on the worker thread. The repository may be called from several threads at once,
-// so the interface thread goes on reading through it meanwhile.
+// so the interface thread goes on reading through it meanwhile. It cannot be stopped halfway,
+// but it is a matter of seconds.
 TaskRunner::Work reset_work(std::shared_ptr<DashboardRepository> repository, Reset reset, QString done_title,
                             QString done_text) {
-    return [repository = std::move(repository), reset = std::move(reset), done_title, done_text] {
+    return [repository = std::move(repository), reset = std::move(reset), done_title, done_text](TaskControl&) {
         const DashboardRepository::ResetResult result = reset(*repository);
         log_debug(result ? std::string("Reset finished") : "Reset failed: " + result.error);
         if (!result) {
             return TaskOutcome{false, true, QStringLiteral("Reset Failed"),
                                QStringLiteral("The reset did not finish.\n\n") + QString::fromStdString(result.error)};
         }
-        return TaskOutcome{true, true, done_title, done_text};
+        QString text = done_text;
+        if (result.kept_open_session) {
+            text += QStringLiteral("\n\nThe session under way since before midnight (%1) stays until it ends: the "
+                                   "daemon is still recording it, so its time since midnight still counts.")
+                        .arg(QString::fromStdString(*result.kept_open_session));
+        }
+        return TaskOutcome{true, true, done_title, text};
     };
 }
 
@@ -97,6 +104,8 @@ AdvancedTab::AdvancedTab(SettingsManager& settings, const Desktop& desktop, Task
     m_wipe = new ActionCard(QStringLiteral("Wipe Database Completely"), QStringLiteral("\u26A0\uFE0F"), true,
                             [this] { on_reset_all(); }, content);
     column->addWidget(new TileRow({m_reset_today, m_wipe}, content));
+    m_task_status = new TaskStatusLine(m_tasks, content);
+    column->addWidget(m_task_status);
     column->addStretch(1);
 
     connect(&m_tasks, &TaskRunner::busy_changed, this, &AdvancedTab::set_busy);
@@ -114,26 +123,32 @@ void AdvancedTab::on_reset_today() {
     // From local midnight, the start of the "today" that every other page shows.
     confirm_and_reset({QStringLiteral("Confirm Deletion"),
                        QStringLiteral("Are you sure you want to delete all tracking data for today?"),
-                       QStringLiteral("Data Reset"), QStringLiteral("Today's tracking data has been cleared.")},
+                       QStringLiteral("Deleting today's data\u2026"), QStringLiteral("Data Reset"),
+                       QStringLiteral("Today's tracking data has been cleared.")},
                       [](DashboardRepository& repository) { return repository.reset_today(); });
 }
 
 void AdvancedTab::on_reset_all() {
     confirm_and_reset({QStringLiteral("Confirm Wipe"),
                        QStringLiteral("Are you ABSOLUTELY sure you want to wipe all tracking data forever?"),
-                       QStringLiteral("Database Wiped"), QStringLiteral("All tracking data has been permanently wiped.")},
+                       QStringLiteral("Wiping the database\u2026"), QStringLiteral("Database Wiped"),
+                       QStringLiteral("All tracking data has been permanently wiped.")},
                       [](DashboardRepository& repository) { return repository.reset_all(); });
 }
 
 void AdvancedTab::confirm_and_reset(const ResetTexts& texts, Reset reset) {
-    if (!m_repository || m_tasks.busy()) {
+    if (!m_repository) {
         return; // no question either
+    }
+    if (m_tasks.busy()) {
+        m_task_status->note_busy(); // nor while another operation runs
+        return;
     }
     if (!m_desktop.confirm(this, texts.question_title, texts.question)) {
         return;
     }
     log_debug("Starting: " + texts.done_title.toStdString());
-    m_tasks.start(reset_work(m_repository, std::move(reset), texts.done_title, texts.done_text));
+    m_tasks.start(texts.running, reset_work(m_repository, std::move(reset), texts.done_title, texts.done_text));
 }
 
 } // namespace lumivane::settings

@@ -21,6 +21,7 @@ namespace settings {
 class ActionCard;
 class Switch;
 class TaskRunner;
+class TaskStatusLine;
 
 class AdvancedTab : public QWidget {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
     Switch* auto_backup_switch() const { return m_auto_backup; }
     ActionCard* reset_today_tile() const { return m_reset_today; }
     ActionCard* wipe_tile() const { return m_wipe; }
+    TaskStatusLine* task_status() const { return m_task_status; }
 
     using Reset = std::function<DashboardRepository::ResetResult(DashboardRepository&)>;
 
@@ -41,6 +43,7 @@ private:
     struct ResetTexts {
         QString question_title;
         QString question;
+        QString running; // shown while it runs
         QString done_title;
         QString done_text;
     };
@@ -60,6 +63,7 @@ private:
     Switch* m_auto_backup;
     ActionCard* m_reset_today;
     ActionCard* m_wipe;
+    TaskStatusLine* m_task_status;
 };
 
 } // namespace settings

@@ -52,9 +52,9 @@ void animate(QVariantAnimation* anim, double from, double to) {
 
 } // namespace
 
-void show_busy(QWidget* tab, std::initializer_list<QWidget*> tiles, bool busy) {
-    for (QWidget* tile : tiles) {
-        tile->setEnabled(!busy);
+void show_busy(QWidget* tab, std::initializer_list<ActionCard*> tiles, bool busy) {
+    for (ActionCard* tile : tiles) {
+        tile->set_waiting(busy);
         tile->setCursor(busy ? Qt::WaitCursor : Qt::PointingHandCursor);
     }
     if (busy) {
@@ -118,9 +118,19 @@ void ActionCard::animate_to(double target) {
     animate(m_anim, m_progress, target);
 }
 
+void ActionCard::set_waiting(bool waiting) {
+    if (waiting == m_waiting) {
+        return;
+    }
+    m_waiting = waiting;
+    // As for a change of the enabled state: a waiting tile settles idle.
+    animate_to(isEnabled() && !m_waiting && underMouse() ? 1.0 : 0.0);
+    update();
+}
+
 void ActionCard::enterEvent(QEnterEvent* event) {
     QFrame::enterEvent(event);
-    if (isEnabled()) {
+    if (isEnabled() && !m_waiting) {
         animate_to(1.0);
     }
 }
@@ -143,7 +153,7 @@ void ActionCard::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         // A tile switched off under the pointer settles idle; switched on again, it takes the
         // hover look only while the pointer is over it.
-        animate_to(isEnabled() && underMouse() ? 1.0 : 0.0);
+        animate_to(isEnabled() && !m_waiting && underMouse() ? 1.0 : 0.0);
         update();
     }
 }
@@ -151,7 +161,7 @@ void ActionCard::changeEvent(QEvent* event) {
 void ActionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) {
+    if (!isEnabled() || m_waiting) {
         p.setOpacity(0.5);
     }
     QColor fill;

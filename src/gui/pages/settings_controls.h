@@ -25,8 +25,10 @@ class QVariantAnimation;
 
 namespace lumivane::settings {
 
-// While an operation runs: the tiles disabled and every cursor over the tab a wait cursor.
-void show_busy(QWidget* tab, std::initializer_list<QWidget*> tiles, bool busy);
+class ActionCard;
+
+// While an operation runs: the tiles waiting and every cursor over the tab a wait cursor.
+void show_busy(QWidget* tab, std::initializer_list<ActionCard*> tiles, bool busy);
 
 // A drop shadow: blur radius `blur`, black at alpha `opacity` (of 255), `dy` pixels down.
 void shadow(QWidget* widget, int blur = 15, int opacity = 30, int dy = 2);
@@ -47,7 +49,8 @@ QVBoxLayout* card_column(Card* card, int margin_v, int spacing);
 
 // A clickable tile, 56 high: an optional icon and a title, turning lighter under the pointer.
 // It acts on a press of the left button. A danger tile is red. A disabled tile is dimmed and
-// does nothing.
+// does nothing; a waiting tile (while another operation runs) is dimmed too, but a press still
+// reaches it, so that it can say why nothing starts.
 class ActionCard : public QFrame {
     Q_OBJECT
 public:
@@ -57,6 +60,8 @@ public:
                std::function<void()> on_click = {}, QWidget* parent = nullptr);
 
     bool is_danger() const { return m_danger; }
+    bool is_waiting() const { return m_waiting; }
+    void set_waiting(bool waiting);
     QString title() const { return m_title; }
     double progress() const { return m_progress; }
     QLabel* title_label() const { return m_title_label; }
@@ -73,6 +78,7 @@ private:
     void animate_to(double target);
 
     bool m_danger;
+    bool m_waiting = false;
     std::function<void()> m_on_click;
     QString m_title;
     QString m_icon;

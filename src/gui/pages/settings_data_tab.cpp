@@ -51,6 +51,62 @@ TaskOutcome failure(const QString& title, const QString& lead, const std::string
 
 const QString kJsonFilter = QStringLiteral("JSON files (*.json);;All files (*)");
 
+// What the archive operations need of the runner: its stop flag, and a report of each step.
+ArchiveControl archive_control(TaskControl& control) {
+    ArchiveControl archive;
+    archive.stop = &control.stop_flag();
+    archive.progress = [&control](const ArchiveProgress& p) { control.report(archive_progress_text(p)); };
+    return archive;
+}
+
+// An import that ended early keeps what it stored: the message says how much, and that
+// running it again adds the rest.
+TaskOutcome import_outcome(const SessionImportResult& result) {
+    const bool changed = result.added > 0;
+    const QString again = QStringLiteral("; importing the file again adds the rest.");
+    if (result.stopped) {
+        return TaskOutcome{false, changed, QStringLiteral("Import Stopped"),
+                           QStringLiteral("Added %1 before the import was stopped").arg(sessions_text(result.added)) +
+                               again};
+    }
+    if (result.error) {
+        const QString lead =
+            changed ? QStringLiteral("Added %1 before the import failed").arg(sessions_text(result.added)) + again
+                    : QStringLiteral("Nothing was imported.");
+        TaskOutcome outcome = failure(QStringLiteral("Import Failed"), lead, *result.error);
+        outcome.data_changed = changed;
+        return outcome;
+    }
+    return TaskOutcome{true, changed, QStringLiteral("Import Complete"),
+                       QStringLiteral("Added %1; skipped %2 already stored or still open.")
+                           .arg(sessions_text(result.added), thousands_text(result.skipped))};
+}
+
+// The operations of the three tiles, on the worker.
+TaskOutcome back_up(const std::filesystem::path& database, const QString& file, const DateTime&, TaskControl& control) {
+    if (const auto error = backup_database_file(database, to_path(file), archive_control(control))) {
+        return failure(QStringLiteral("Backup Failed"), QStringLiteral("The database could not be backed up."), *error);
+    }
+    return TaskOutcome{true, false, QStringLiteral("Backup Complete"),
+                       QStringLiteral("The database was backed up to %1.").arg(file)};
+}
+
+TaskOutcome export_to(const std::filesystem::path& database, const QString& file, const DateTime& now,
+                      TaskControl& control) {
+    const SessionExportResult result = export_sessions_json(database, to_path(file), now, archive_control(control));
+    if (result.error) {
+        return failure(QStringLiteral("Export Failed"), QStringLiteral("The sessions could not be exported."),
+                       *result.error);
+    }
+    return TaskOutcome{true, false, QStringLiteral("Export Complete"),
+                       QStringLiteral("Exported %1 to %2.").arg(sessions_text(result.sessions), file)};
+}
+
+TaskOutcome import_from(const std::filesystem::path& database, const QString& file, const DateTime& now,
+                        TaskControl& control) {
+    return import_outcome(import_sessions_json(database, to_path(file), now, archive_control(control)));
+}
+
 } // namespace
 
 QString megabytes_text(std::int64_t bytes) {
@@ -75,6 +131,25 @@ QString tracking_range_text(const std::optional<Date>& first, const std::optiona
         return QStringLiteral("No data available");
     }
     return date_text(*first) + QStringLiteral(" \u2014 ") + date_text(*last);
+}
+
+QString archive_progress_text(const ArchiveProgress& p) {
+    const auto of = [&](const QString& verb, const QString& done, const QString& total) {
+        return verb + QStringLiteral("\u2026 ") + done + QStringLiteral(" of ") + total;
+    };
+    switch (p.step) {
+    case ArchiveProgress::Step::ReadingFile: {
+        const std::int64_t percent = p.total > 0 ? p.done * 100 / p.total : 0;
+        return QStringLiteral("Importing\u2026 checking the file, %1 %").arg(percent);
+    }
+    case ArchiveProgress::Step::StoringSessions:
+        return of(QStringLiteral("Importing"), thousands_text(p.done), sessions_text(p.total));
+    case ArchiveProgress::Step::WritingSessions:
+        return of(QStringLiteral("Exporting"), thousands_text(p.done), sessions_text(p.total));
+    case ArchiveProgress::Step::CopyingDatabase:
+        return of(QStringLiteral("Backing up"), megabytes_text(p.done), megabytes_text(p.total));
+    }
+    return {};
 }
 
 DataTab::DataTab(const Desktop& desktop, Clock clock, TaskRunner& tasks, QWidget* parent)
@@ -118,6 +193,8 @@ DataTab::DataTab(const Desktop& desktop, Clock clock, TaskRunner& tasks, QWidget
     m_folder = new ActionCard(QStringLiteral("Open Data Folder"), QStringLiteral("\U0001F4C2"), false,
                               [this] { on_open_folder(); }, content);
     column->addWidget(new TileRow({m_backup, m_export, m_import, m_folder}, content));
+    m_task_status = new TaskStatusLine(m_tasks, content);
+    column->addWidget(m_task_status);
     column->addStretch(1);
 
     connect(&m_tasks, &TaskRunner::busy_changed, this, &DataTab::set_busy);
@@ -147,7 +224,8 @@ void DataTab::refresh() {
 }
 
 void DataTab::set_busy(bool busy) {
-    show_busy(this, {m_backup, m_export, m_import, m_folder}, busy);
+    // Opening the folder is no operation on the database: it stays at hand meanwhile.
+    show_busy(this, {m_backup, m_export, m_import}, busy);
 }
 
 QString DataTab::suggested_path(const QString& stem, const QString& suffix) const {
@@ -155,72 +233,52 @@ QString DataTab::suggested_path(const QString& stem, const QString& suffix) cons
     return QDir(file_dialog_folder()).filePath(stem + QLatin1Char('-') + QString::fromStdString(today.iso()) + suffix);
 }
 
-bool DataTab::can_start() const {
-    return m_repository && !m_tasks.busy();
+bool DataTab::may_start() {
+    if (!m_repository) {
+        return false;
+    }
+    if (m_tasks.busy()) {
+        m_task_status->note_busy();
+        return false;
+    }
+    return true;
 }
 
-void DataTab::run_on_file(const QString& file, const std::string& what, FileWork work) {
+void DataTab::run_on_file(const QString& file, const std::string& what, const QString& title, FileWork work) {
     if (file.isEmpty()) {
         return; // the choice was cancelled
     }
     log_debug(what + file.toStdString());
-    m_tasks.start([work = std::move(work), database = m_repository->database_path(), file, now = m_clock()] {
-        return work(database, file, now);
-    });
+    m_tasks.start(title, [work = std::move(work), database = m_repository->database_path(), file,
+                          now = m_clock()](TaskControl& control) { return work(database, file, now, control); });
 }
 
 void DataTab::on_backup() {
-    if (!can_start()) {
+    if (!may_start()) {
         return;
     }
     const QString target = m_desktop.save_file(this, QStringLiteral("Backup Database"),
                                                suggested_path(QStringLiteral("lumivane-backup"), QStringLiteral(".db")),
                                                QStringLiteral("SQLite databases (*.db);;All files (*)"));
-    run_on_file(target, "Backing up the database to ", [](const std::filesystem::path& database, const QString& file,
-                                                          const DateTime&) {
-        if (const auto error = backup_database_file(database, to_path(file))) {
-            return failure(QStringLiteral("Backup Failed"), QStringLiteral("The database could not be backed up."),
-                           *error);
-        }
-        return TaskOutcome{true, false, QStringLiteral("Backup Complete"),
-                           QStringLiteral("The database was backed up to %1.").arg(file)};
-    });
+    run_on_file(target, "Backing up the database to ", QStringLiteral("Backing up\u2026"), back_up);
 }
 
 void DataTab::on_export() {
-    if (!can_start()) {
+    if (!may_start()) {
         return;
     }
     const QString target = m_desktop.save_file(this, QStringLiteral("Export JSON"),
                                                suggested_path(QStringLiteral("lumivane-sessions"), QStringLiteral(".json")),
                                                kJsonFilter);
-    run_on_file(target, "Exporting the sessions to ", [](const std::filesystem::path& database, const QString& file,
-                                                         const DateTime& now) {
-        const SessionExportResult result = export_sessions_json(database, to_path(file), now);
-        if (result.error) {
-            return failure(QStringLiteral("Export Failed"), QStringLiteral("The sessions could not be exported."),
-                           *result.error);
-        }
-        return TaskOutcome{true, false, QStringLiteral("Export Complete"),
-                           QStringLiteral("Exported %1 to %2.").arg(sessions_text(result.sessions), file)};
-    });
+    run_on_file(target, "Exporting the sessions to ", QStringLiteral("Exporting\u2026"), export_to);
 }
 
 void DataTab::on_import() {
-    if (!can_start()) {
+    if (!may_start()) {
         return;
     }
     const QString source = m_desktop.open_file(this, QStringLiteral("Import JSON"), file_dialog_folder(), kJsonFilter);
-    run_on_file(source, "Importing sessions from ", [](const std::filesystem::path& database, const QString& file,
-                                                       const DateTime& now) {
-        const SessionImportResult result = import_sessions_json(database, to_path(file), now);
-        if (result.error) {
-            return failure(QStringLiteral("Import Failed"), QStringLiteral("Nothing was imported."), *result.error);
-        }
-        return TaskOutcome{true, result.added > 0, QStringLiteral("Import Complete"),
-                           QStringLiteral("Added %1; skipped %2 already stored or still open.")
-                               .arg(sessions_text(result.added), thousands_text(result.skipped))};
-    });
+    run_on_file(source, "Importing sessions from ", QStringLiteral("Importing\u2026"), import_from);
 }
 
 void DataTab::on_open_folder() {

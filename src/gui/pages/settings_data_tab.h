@@ -21,12 +21,15 @@ namespace lumivane {
 
 class DashboardRepository;
 class ReadStatusCard;
+struct ArchiveProgress;
 
 namespace settings {
 
 class ActionCard;
 class KVRow;
+class TaskControl;
 class TaskRunner;
+class TaskStatusLine;
 struct TaskOutcome;
 
 // "12.34 MB": bytes in mebibytes with two decimals.
@@ -35,6 +38,8 @@ QString megabytes_text(std::int64_t bytes);
 QString thousands_text(std::int64_t value);
 // "Mar 05, 2026 — Mar 10, 2026", or "No data available" unless both dates are known.
 QString tracking_range_text(const std::optional<Date>& first, const std::optional<Date>& last);
+// How far a backup, export or import is: "Importing… 420,000 of 1,000,000 sessions".
+QString archive_progress_text(const ArchiveProgress& progress);
 
 class DataTab : public QWidget {
     Q_OBJECT
@@ -56,14 +61,17 @@ public:
     ActionCard* export_tile() const { return m_export; }
     ActionCard* import_tile() const { return m_import; }
     ActionCard* folder_tile() const { return m_folder; }
+    TaskStatusLine* task_status() const { return m_task_status; }
 
 private:
     // The operations on a chosen file run on the worker with the database in use and "now".
     using FileWork = std::function<TaskOutcome(const std::filesystem::path& database, const QString& file,
-                                               const DateTime& now)>;
-    bool can_start() const;
-    // Starts `work` on `file` unless the choice was cancelled (an empty file).
-    void run_on_file(const QString& file, const std::string& what, FileWork work);
+                                               const DateTime& now, TaskControl& control)>;
+    // Whether an operation may start; while another runs, the status line says why not.
+    bool may_start();
+    // Starts `work` on `file`, shown as `title` until it reports, unless the choice was
+    // cancelled (an empty file).
+    void run_on_file(const QString& file, const std::string& what, const QString& title, FileWork work);
     void on_backup();
     void on_export();
     void on_import();
@@ -86,6 +94,7 @@ private:
     ActionCard* m_export;
     ActionCard* m_import;
     ActionCard* m_folder;
+    TaskStatusLine* m_task_status;
 };
 
 } // namespace settings

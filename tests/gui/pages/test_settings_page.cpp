@@ -12,15 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
+#include "database/session_archive.h"
 #include "database/sqlite_db.h"
 #include "gui/pages/settings_about_tab.h"
 #include "gui/pages/settings_advanced_tab.h"
 #include "gui/pages/settings_controls.h"
 #include "gui/pages/settings_data_tab.h"
 #include "gui/pages/settings_fixture.h"
+#include "gui/pages/settings_tasks.h"
 #include "gui/read_status_card.h"
 #include "utils/logging.h"
 #include "version.h"
@@ -29,6 +35,7 @@ namespace lumivane {
 namespace {
 
 using settings::Notice;
+using settings::TaskStatusLine;
 
 // Eastern Australia, UTC+11 in March, written out so no time-zone database is needed.
 constexpr char kSydney[] = "AEST-10AEDT,M10.1.0,M4.1.0/3";
@@ -60,6 +67,20 @@ protected:
     static QString value(const settings::KVRow* row) { return row->value_label()->text(); }
     static void press(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(widget, button, Qt::NoModifier, QPoint(5, 5));
+    }
+    static std::vector<TaskStatusLine*> status_lines(const SettingsPage& page) {
+        return {page.data_tab()->task_status(), page.advanced_tab()->task_status()};
+    }
+    static bool shows_progress(const SettingsPage& page, const QString& text) {
+        return QTest::qWaitFor([&] { return page.data_tab()->task_status()->progress_label()->text() == text; }, 10000);
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::unique_ptr<test::ScopedEnv> m_tz;
@@ -225,19 +246,146 @@ TEST_F(SettingsPageTest, ResetRunsOffTheInterfaceThreadOneAtATime) {
     press(page->advanced_tab()->wipe_tile());
     ASSERT_TRUE(page->tasks()->busy());
     QTest::qWait(50); // the interface thread goes on meanwhile
+    // Both tabs with such tiles say what runs.
+    for (TaskStatusLine* line : status_lines(*page)) {
+        EXPECT_FALSE(line->isHidden());
+        EXPECT_EQ(line->progress_label()->text(), QStringLiteral("Wiping the database\u2026"));
+        EXPECT_TRUE(line->note_label()->isHidden());
+    }
     for (settings::ActionCard* tile : {page->advanced_tab()->wipe_tile(), page->advanced_tab()->reset_today_tile(),
-                                       page->data_tab()->backup_tile()}) {
-        EXPECT_FALSE(tile->isEnabled());
+                                       page->data_tab()->backup_tile(), page->data_tab()->import_tile()}) {
+        EXPECT_TRUE(tile->is_waiting());
         EXPECT_EQ(tile->cursor().shape(), Qt::WaitCursor);
-        press(tile); // a second press does nothing
+        press(tile); // a second press starts nothing, and is answered
     }
     EXPECT_EQ(m_desktop.questions.size(), 1u);
+    for (TaskStatusLine* line : status_lines(*page)) {
+        EXPECT_FALSE(line->note_label()->isHidden());
+        EXPECT_EQ(line->note_label()->text(),
+                  QStringLiteral("Another task is running: try again when it has finished."));
+    }
+    // The folder is no operation on the database.
+    EXPECT_FALSE(page->data_tab()->folder_tile()->is_waiting());
+    press(page->data_tab()->folder_tile());
+    EXPECT_EQ(m_desktop.opened.size(), 1u);
+
     seed().connection().exec("COMMIT");
     ASSERT_TRUE(wait_for_tasks(*page));
     EXPECT_EQ(m_desktop.messages.at(0).title, QStringLiteral("Database Wiped"));
     EXPECT_EQ(row_count(), 0);
-    EXPECT_TRUE(page->advanced_tab()->wipe_tile()->isEnabled());
+    EXPECT_FALSE(page->advanced_tab()->wipe_tile()->is_waiting());
     EXPECT_EQ(page->advanced_tab()->wipe_tile()->cursor().shape(), Qt::PointingHandCursor);
+    for (TaskStatusLine* line : status_lines(*page)) {
+        EXPECT_TRUE(line->isHidden());
+    }
+}
+
+TEST_F(SettingsPageTest, OnALowWindowTheStatusLineScrollsIntoView) {
+    auto page = make_settings_page();
+    page->resize(640, 440); // lower than the tab: the line lies below the fold
+    page->show();
+    press(page->tab_button(QStringLiteral("Data")));
+    TaskStatusLine* line = page->data_tab()->task_status();
+    const auto in_view = [&] {
+        const QWidget* viewport = line->parentWidget()->parentWidget();
+        const QRect shown(line->mapTo(viewport, QPoint(0, 0)), line->size());
+        return !line->isHidden() && viewport->rect().contains(shown);
+    };
+    std::atomic<bool> go = false;
+    page->tasks()->start(QStringLiteral("Working"), [&](settings::TaskControl&) {
+        while (!go) {
+            std::this_thread::yield();
+        }
+        return settings::TaskOutcome{};
+    });
+    EXPECT_TRUE(QTest::qWaitFor(in_view, 5000));
+    go = true;
+    ASSERT_TRUE(wait_for_tasks(*page));
+}
+
+TEST(SettingsProgressTest, Texts) {
+    using Step = ArchiveProgress::Step;
+    const struct {
+        ArchiveProgress progress;
+        const char* text;
+    } cases[] = {
+        {{Step::ReadingFile, 0, 0}, "Importing\u2026 checking the file, 0 %"},
+        {{Step::ReadingFile, 35, 100}, "Importing\u2026 checking the file, 35 %"},
+        {{Step::StoringSessions, 420000, 1000000}, "Importing\u2026 420,000 of 1,000,000 sessions"},
+        {{Step::StoringSessions, 0, 1}, "Importing\u2026 0 of 1 session"},
+        {{Step::WritingSessions, 4096, 12000}, "Exporting\u2026 4,096 of 12,000 sessions"},
+        {{Step::CopyingDatabase, 1572864, 245366784}, "Backing up\u2026 1.50 MB of 234.00 MB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings::archive_progress_text(c.progress), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(SettingsPageTest, ImportShowsHowFarItIs) {
+    seed().closed("firefox", "News", "2026-03-09T10:00:00Z", "2026-03-09T11:00:00Z");
+    const auto file = m_dir / "sessions.json";
+    ASSERT_FALSE(export_sessions_json(m_db_path, file, m_now).error);
+    seed().connection().exec("DELETE FROM app_sessions");
+    auto page = make_settings_page();
+    m_desktop.open_path = QString::fromStdString(file.string());
+    seed().connection().exec("BEGIN IMMEDIATE"); // the import waits for the lock with its first chunk
+    press(page->data_tab()->import_tile());
+    EXPECT_TRUE(shows_progress(*page, QStringLiteral("Importing\u2026 0 of 1 session")));
+    seed().connection().exec("COMMIT");
+    ASSERT_TRUE(wait_for_tasks(*page));
+    EXPECT_EQ(m_desktop.messages.at(0).title, QStringLiteral("Import Complete"));
+    EXPECT_EQ(row_count(), 1);
+    EXPECT_TRUE(page->data_tab()->task_status()->isHidden());
+    EXPECT_TRUE(page->tasks()->progress_text().isEmpty());
+}
+
+TEST_F(SettingsPageTest, QuittingStopsALongTaskAtOnce) {
+    seed().closed("firefox", "News", "2026-03-09T10:00:00Z", "2026-03-09T11:00:00Z");
+    const auto file = m_dir / "sessions.json";
+    ASSERT_FALSE(export_sessions_json(m_db_path, file, m_now).error);
+    seed().connection().exec("DELETE FROM app_sessions");
+    const std::vector<std::string> before = files();
+    const struct {
+        const char* name;
+        QString running;
+    } cases[] = {
+        {"Import JSON", QStringLiteral("Importing\u2026 checking the file, 100 %")},
+        {"Backup Database", QStringLiteral("Backing up\u2026")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = make_settings_page();
+        m_desktop.open_path = QString::fromStdString(file.string());
+        m_desktop.save_path = QString::fromStdString((m_dir / "copy.db").string());
+        // Another program keeps the database to itself for longer than the operation would wait.
+        seed().connection().exec("BEGIN EXCLUSIVE");
+        press(c.name == std::string("Import JSON") ? page->data_tab()->import_tile() : page->data_tab()->backup_tile());
+        ASSERT_TRUE(page->tasks()->busy());
+        EXPECT_TRUE(shows_progress(*page, c.running));
+        const auto started = std::chrono::steady_clock::now();
+        page.reset();
+        const auto waited = std::chrono::steady_clock::now() - started;
+        seed().connection().exec("ROLLBACK");
+        EXPECT_LT(waited, std::chrono::seconds(2)) << "not the operation's whole wait for the lock";
+        EXPECT_EQ(row_count(), 0);
+        EXPECT_EQ(files(), before) << "no copy, no temporary file";
+    }
+}
+
+TEST_F(SettingsPageTest, ResetOfTodaySaysThatTheSessionUnderWaySinceBeforeMidnightStays) {
+    set_tz(kSydney); // the local day began at 13:00 UTC on the 9th
+    seed().closed("code", "today", "2026-03-10T08:00:00Z", "2026-03-10T09:00:00Z");
+    seed().open("firefox", "News", "2026-03-09T12:30:00Z", "2026-03-10T11:59:58Z");
+    auto page = make_settings_page();
+    press(page->advanced_tab()->reset_today_tile());
+    ASSERT_TRUE(wait_for_tasks(*page));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"News"}));
+    ASSERT_EQ(m_desktop.messages.size(), 1u);
+    EXPECT_EQ(m_desktop.messages[0].title, QStringLiteral("Data Reset"));
+    EXPECT_EQ(m_desktop.messages[0].text,
+              QStringLiteral("Today's tracking data has been cleared.\n\nThe session under way since before midnight "
+                             "(Firefox) stays until it ends: the daemon is still recording it, so its time since "
+                             "midnight still counts."));
 }
 
 TEST_F(SettingsPageTest, WithoutARepositoryNothingIsAsked) {
