@@ -1,5 +1,6 @@
 #include "gui/utils.h"
 
+#include "gui/icon_theme.h"
 #include "utils/app_names.h"
 #include "utils/paths.h"
 #include "utils/unicode.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace lumivane {
@@ -104,85 +106,86 @@ QString desktop_entry_icon(const DesktopIndex& index, const QString& app_name) {
     return {};
 }
 
-QImage image_of(const QIcon& icon, int size) {
-    if (icon.isNull()) {
-        return {};
-    }
-    return icon.pixmap(size, size).toImage();
+QPixmap pixmap_of(const QIcon& icon, int size) {
+    return icon.isNull() ? QPixmap() : icon.pixmap(size, size);
 }
 
-class QtIconProviders final : public detail::IconProviders {
+// The icon theme's files and image files, by the toolkit's settings copied at construction:
+// only files and images, so safe on the workers.
+class ThemeIconImages final : public detail::IconImages {
 public:
-    QImage theme_image(const QString& name, int size) const override {
-        // Qt's icon loader keeps shared caches without locks of its own.
-        std::lock_guard lock(m_theme_mutex);
-        return image_of(QIcon::fromTheme(name), size);
-    }
-    QImage file_image(const QString& path, int size) const override { return image_of(QIcon(path), size); }
-    QImage shell_file_image(const QString& path, int size) const override {
-        std::lock_guard lock(m_theme_mutex);
-        QFileIconProvider provider;
-        return image_of(provider.icon(QFileInfo(path)), size);
-    }
-    QImage shell_desktop_image(int size) const override {
-        std::lock_guard lock(m_theme_mutex);
-        QFileIconProvider provider;
-        return image_of(provider.icon(QAbstractFileIconProvider::Desktop), size);
+    explicit ThemeIconImages(IconThemeSettings settings) : m_theme(std::move(settings)) {}
+
+    QImage theme_image(const QString& name, int size) const override { return m_theme.image(name, size); }
+    QImage file_image(const QString& path, int size) const override {
+        return load_icon_image(path, size, m_theme.settings().device_pixel_ratio);
     }
 
 private:
-    mutable std::mutex m_theme_mutex;
+    IconTheme m_theme;
+};
+
+// QFileIconProvider, on the user-interface thread.
+class QtShellIcons final : public detail::ShellIcons {
+public:
+    QPixmap file_icon(const QString& path, int size) const override {
+        const QFileIconProvider provider;
+        return pixmap_of(provider.icon(QFileInfo(path)), size);
+    }
+    QPixmap desktop_icon(int size) const override {
+        const QFileIconProvider provider;
+        return pixmap_of(provider.icon(QAbstractFileIconProvider::Desktop), size);
+    }
 };
 
 class AsyncIconTask final : public QRunnable {
 public:
-    AsyncIconTask(detail::AppIconCache::Resolve resolve, QObject* receiver, std::function<void(bool, QImage)> deliver,
-                  QString app_name, int size)
+    using Deliver = std::function<void(bool, detail::FoundIcon)>;
+
+    AsyncIconTask(detail::AppIconCache::Resolve resolve, QObject* receiver, Deliver deliver, QString app_name, int size)
         : m_resolve(std::move(resolve)), m_receiver(receiver), m_deliver(std::move(deliver)),
           m_app_name(std::move(app_name)), m_size(size) {}
 
     void run() override {
         bool ok = true;
-        QImage image;
+        detail::FoundIcon found;
         try {
-            image = m_resolve(m_app_name, m_size);
+            found = m_resolve(m_app_name, m_size);
         } catch (...) {
             ok = false; // nothing learnt: a later request tries again
-            image = QImage();
+            found = detail::FoundIcon();
         }
-        // Queued to the receiver's (the user-interface) thread; only there are callbacks run.
+        // Queued to the receiver's (the user-interface) thread; only there are pixmaps made and
+        // callbacks run.
         QMetaObject::invokeMethod(
-            m_receiver, [deliver = m_deliver, ok, image]() { deliver(ok, image); }, Qt::QueuedConnection);
+            m_receiver, [deliver = m_deliver, ok, found]() { deliver(ok, found); }, Qt::QueuedConnection);
     }
 
 private:
     detail::AppIconCache::Resolve m_resolve;
     QObject* m_receiver;
-    std::function<void(bool, QImage)> m_deliver;
+    Deliver m_deliver;
     QString m_app_name;
     int m_size;
 };
 
-const detail::AppIconResolver& default_resolver() {
-    static const detail::AppIconResolver resolver([] {
+detail::AppIconCache& process_cache() {
+    // Owned by the application object, so it goes when the application does. Made on the
+    // user-interface thread, which is where the toolkit's icon settings are read.
+    static QPointer<detail::AppIconCache> cache;
+    if (cache.isNull()) {
+        static const QtShellIcons shell;
+        auto images = std::make_shared<const ThemeIconImages>(IconThemeSettings::from_toolkit());
         detail::AppIconResolver::Config config;
         config.windows = icons_come_from_files();
         config.logo_path = get_asset_path("lumivane_logo.png");
         config.desktop_index = []() -> const DesktopIndex& { return get_linux_desktop_index(); };
         config.windows_lookup = &default_windows_icon_lookup();
-        config.providers = &detail::qt_icon_providers();
-        return config;
-    }());
-    return resolver;
-}
-
-detail::AppIconCache& process_cache() {
-    // Owned by the application object, so it goes when the application does.
-    static QPointer<detail::AppIconCache> cache;
-    if (cache.isNull()) {
+        config.images = images.get();
+        auto resolver = std::make_shared<const detail::AppIconResolver>(config);
         cache = new detail::AppIconCache(
-            [](const QString& app_name, int size) { return default_resolver().resolve(app_name, size); },
-            QThreadPool::globalInstance(), QCoreApplication::instance());
+            [images, resolver](const QString& app_name, int size) { return resolver->resolve(app_name, size); },
+            QThreadPool::globalInstance(), &shell, QCoreApplication::instance());
     }
     return *cache;
 }
@@ -218,10 +221,28 @@ IconCallback guarded_callback(QObject* receiver, IconCallback callback) {
     };
 }
 
-const IconProviders& qt_icon_providers() {
-    static const QtIconProviders providers;
-    return providers;
+FoundIcon FoundIcon::of_image(QImage image) {
+    FoundIcon found;
+    if (!image.isNull()) {
+        found.kind = Kind::Image;
+        found.image = std::move(image);
+    }
+    return found;
 }
+
+FoundIcon FoundIcon::of_shell_file(QString path) {
+    FoundIcon found;
+    found.kind = Kind::ShellFile;
+    found.path = std::move(path);
+    return found;
+}
+
+FoundIcon FoundIcon::of_shell_desktop() {
+    FoundIcon found;
+    found.kind = Kind::ShellDesktop;
+    return found;
+}
+
 
 bool is_plain_icon_name(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
@@ -257,7 +278,7 @@ std::vector<IconCandidate> theme_candidates(const QString& app_name, const Deskt
     return candidates;
 }
 
-QImage AppIconResolver::resolve(const QString& app_name, int size) const {
+FoundIcon AppIconResolver::resolve(const QString& app_name, int size) const {
     const QString lowered = lower(app_name);
     if (std::any_of(std::begin(OWN_NAMES), std::end(OWN_NAMES),
                     [&](const char* n) { return lowered == QLatin1String(n); })) {
@@ -268,13 +289,13 @@ QImage AppIconResolver::resolve(const QString& app_name, int size) const {
             logo = QImage();
         }
         if (!logo.isNull()) {
-            return logo;
+            return FoundIcon::of_image(std::move(logo));
         }
     }
     if (lowered == QLatin1String("desktop")) {
         return desktop_icon(size);
     }
-    return m_config.windows ? windows_icon(app_name, size) : theme_icon(app_name, size);
+    return m_config.windows ? windows_icon(app_name, size) : FoundIcon::of_image(theme_icon(app_name, size));
 }
 
 QImage AppIconResolver::own_logo(int size) const {
@@ -283,24 +304,24 @@ QImage AppIconResolver::own_logo(int size) const {
         return {};
     }
     const std::u8string path = m_config.logo_path.u8string();
-    return m_config.providers->file_image(
+    return m_config.images->file_image(
         QString::fromUtf8(reinterpret_cast<const char*>(path.data()), static_cast<qsizetype>(path.size())), size);
 }
 
-QImage AppIconResolver::desktop_icon(int size) const {
+FoundIcon AppIconResolver::desktop_icon(int size) const {
     if (m_config.windows) {
-        return m_config.providers->shell_desktop_image(size);
+        return FoundIcon::of_shell_desktop();
     }
     for (const char* name : DESKTOP_THEME_NAMES) {
-        QImage image = m_config.providers->theme_image(QString::fromLatin1(name), size);
+        QImage image = m_config.images->theme_image(QString::fromLatin1(name), size);
         if (!image.isNull()) {
-            return image;
+            return FoundIcon::of_image(std::move(image));
         }
     }
     return {};
 }
 
-QImage AppIconResolver::windows_icon(const QString& app_name, int size) const {
+FoundIcon AppIconResolver::windows_icon(const QString& app_name, int size) const {
     if (m_config.windows_lookup == nullptr) {
         return {};
     }
@@ -308,25 +329,26 @@ QImage AppIconResolver::windows_icon(const QString& app_name, int size) const {
     if (!found) {
         return {};
     }
-    QImage image;
     try {
         const QString path = QString::fromStdString(*found);
         if (const auto logo = m_config.windows_lookup->find_uwp_png_icon(*found)) {
             if (m_config.windows_lookup->platform().exists(*logo)) {
-                image = m_config.providers->file_image(QString::fromStdString(*logo), size);
+                QImage image = m_config.images->file_image(QString::fromStdString(*logo), size);
+                if (!image.isNull()) {
+                    return FoundIcon::of_image(std::move(image));
+                }
             }
         }
-        if (image.isNull()) {
-            const QString suffix = lower(path);
-            const bool picture = suffix.endsWith(QLatin1String(".png")) || suffix.endsWith(QLatin1String(".jpg")) ||
-                                 suffix.endsWith(QLatin1String(".jpeg"));
-            image =
-                picture ? m_config.providers->file_image(path, size) : m_config.providers->shell_file_image(path, size);
+        const QString suffix = lower(path);
+        if (suffix.endsWith(QLatin1String(".png")) || suffix.endsWith(QLatin1String(".jpg")) ||
+            suffix.endsWith(QLatin1String(".jpeg"))) {
+            return FoundIcon::of_image(m_config.images->file_image(path, size));
         }
+        // Drawn by the shell, on the user-interface thread.
+        return FoundIcon::of_shell_file(path);
     } catch (const std::exception&) {
-        // What was found so far stands.
+        return {}; // nothing was found before the error
     }
-    return image;
 }
 
 QImage AppIconResolver::theme_icon(const QString& app_name, int size) const {
@@ -341,7 +363,7 @@ QImage AppIconResolver::theme_icon(const QString& app_name, int size) const {
     for (const IconCandidate& candidate : theme_candidates(app_name, index)) {
         if (candidate.is_file) {
             if (QFileInfo(candidate.name).isFile()) {
-                QImage image = m_config.providers->file_image(candidate.name, size);
+                QImage image = m_config.images->file_image(candidate.name, size);
                 if (!image.isNull()) {
                     return image;
                 }
@@ -353,7 +375,7 @@ QImage AppIconResolver::theme_icon(const QString& app_name, int size) const {
         add_unique(names, lower(candidate.name));
         add_unique(names, blanks_to_hyphens(candidate.name));
         for (const QString& name : names) {
-            QImage image = m_config.providers->theme_image(name, size);
+            QImage image = m_config.images->theme_image(name, size);
             if (!image.isNull()) {
                 return image;
             }
@@ -362,8 +384,8 @@ QImage AppIconResolver::theme_icon(const QString& app_name, int size) const {
     return {};
 }
 
-AppIconCache::AppIconCache(Resolve resolve, QThreadPool* pool, QObject* parent)
-    : QObject(parent), m_resolve(std::move(resolve)), m_pool(pool) {}
+AppIconCache::AppIconCache(Resolve resolve, QThreadPool* pool, const ShellIcons* shell, QObject* parent)
+    : QObject(parent), m_resolve(std::move(resolve)), m_shell(shell), m_pool(pool) {}
 
 AppIconCache::~AppIconCache() {
     // Workers post back to this object; none may be left running.
@@ -397,7 +419,8 @@ QPixmap AppIconCache::get(const QString& app_name, int size, IconCallback on_loa
         m_resolving.insert(key);
     }
     auto* task = new AsyncIconTask(
-        m_resolve, this, [this, key](bool ok, const QImage& image) { on_icon_loaded(key, ok, image); }, app_name, size);
+        m_resolve, this, [this, key, size](bool ok, const FoundIcon& found) { on_icon_loaded(key, size, ok, found); },
+        app_name, size);
     task->setAutoDelete(true);
     if (m_pool.isNull()) {
         // The application is closing: nothing will deliver, so nobody waits.
@@ -422,34 +445,63 @@ QPixmap AppIconCache::resolve_sync(const QString& app_name, int size) {
             return {};
         }
     }
-    QImage image;
+    QPixmap pixmap;
     try {
-        image = m_resolve(app_name, size);
+        pixmap = to_pixmap(m_resolve(app_name, size), size);
     } catch (...) {
         return {};
     }
     std::lock_guard lock(m_mutex);
-    if (image.isNull()) {
-        m_missing.insert(key);
-        return {};
-    }
     if (const auto it = m_icons.constFind(key); it != m_icons.constEnd()) {
         return *it;
     }
-    return *m_icons.insert(key, QPixmap::fromImage(image));
+    if (pixmap.isNull()) {
+        m_missing.insert(key);
+        return {};
+    }
+    return *m_icons.insert(key, pixmap);
 }
 
-void AppIconCache::on_icon_loaded(const QString& key, bool ok, const QImage& image) {
+QPixmap AppIconCache::to_pixmap(const FoundIcon& found, int size) const {
+    switch (found.kind) {
+    case FoundIcon::Kind::Image:
+        return QPixmap::fromImage(found.image);
+    case FoundIcon::Kind::ShellFile:
+        return m_shell != nullptr ? m_shell->file_icon(found.path, size) : QPixmap();
+    case FoundIcon::Kind::ShellDesktop:
+        return m_shell != nullptr ? m_shell->desktop_icon(size) : QPixmap();
+    case FoundIcon::Kind::None:
+        break;
+    }
+    return {};
+}
+
+void AppIconCache::on_icon_loaded(const QString& key, int size, bool ok, const FoundIcon& found) {
     QPixmap pixmap;
+    bool cached = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_icons.constFind(key); it != m_icons.constEnd()) {
+            pixmap = *it; // a synchronous request got there first
+            cached = true;
+        }
+    }
+    if (ok && !cached) {
+        try {
+            pixmap = to_pixmap(found, size);
+        } catch (...) {
+            ok = false;
+        }
+    }
     std::vector<IconCallback> callbacks;
     {
         std::lock_guard lock(m_mutex);
-        if (ok) {
+        if (ok && !cached) {
             // Stored before any callback runs, so a request made from a callback finds it.
             if (const auto it = m_icons.constFind(key); it != m_icons.constEnd()) {
                 pixmap = *it;
-            } else if (!image.isNull()) {
-                pixmap = *m_icons.insert(key, QPixmap::fromImage(image));
+            } else if (!pixmap.isNull()) {
+                m_icons.insert(key, pixmap);
             } else {
                 m_missing.insert(key);
             }

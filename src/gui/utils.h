@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/icon_theme.h"
+
 class QThreadPool;
 
 namespace lumivane {
@@ -53,20 +55,37 @@ namespace detail {
 // The callback, called only while `receiver` still exists.
 IconCallback guarded_callback(QObject* receiver, IconCallback callback);
 
-// What the icon lookup asks of the toolkit and the desktop; each answer is an image at
-// size x size, null when there is none.
-class IconProviders {
-public:
-    virtual ~IconProviders() = default;
-    virtual QImage theme_image(const QString& name, int size) const = 0;
-    virtual QImage file_image(const QString& path, int size) const = 0;
-    // The shell's icon for a file: an executable's own, a shortcut's target's.
-    virtual QImage shell_file_image(const QString& path, int size) const = 0;
-    virtual QImage shell_desktop_image(int size) const = 0;
+// What a lookup found: an image, decoded on whichever thread looked, or a file whose icon only
+// the shell can draw, which the user-interface thread asks for when the result arrives.
+struct FoundIcon {
+    enum class Kind { None, Image, ShellFile, ShellDesktop };
+    Kind kind = Kind::None;
+    QImage image; // Kind::Image
+    QString path; // Kind::ShellFile
+
+    static FoundIcon of_image(QImage image);
+    static FoundIcon of_shell_file(QString path);
+    static FoundIcon of_shell_desktop();
+    bool found() const { return kind != Kind::None; }
 };
 
-// Qt's icon theme, image files and QFileIconProvider.
-const IconProviders& qt_icon_providers();
+// What the lookup reads on the worker threads: files, decoded into images at size x size,
+// null when there is none. Never QIcon or QPixmap, which belong to the user-interface thread.
+class IconImages {
+public:
+    virtual ~IconImages() = default;
+    virtual QImage theme_image(const QString& name, int size) const = 0;
+    virtual QImage file_image(const QString& path, int size) const = 0;
+};
+
+// The shell's own icons; asked on the user-interface thread only.
+class ShellIcons {
+public:
+    virtual ~ShellIcons() = default;
+    // An executable's own icon, or the one a shortcut shows.
+    virtual QPixmap file_icon(const QString& path, int size) const = 0;
+    virtual QPixmap desktop_icon(int size) const = 0;
+};
 
 // A theme name taken from outside (a desktop entry, a window's identifier): no path
 // separator and no leading ".", so it cannot name a file or leave the theme folders.
@@ -88,31 +107,33 @@ public:
         std::filesystem::path logo_path;
         std::function<const DesktopIndex&()> desktop_index; // empty: none
         WindowsIconLookup* windows_lookup = nullptr;
-        const IconProviders* providers = nullptr;
+        const IconImages* images = nullptr;
     };
 
     explicit AppIconResolver(Config config) : m_config(std::move(config)) {}
 
-    // May throw; the caller treats an error as "no icon, nothing learnt".
-    QImage resolve(const QString& app_name, int size) const;
+    // Runs on any thread. May throw; the caller treats an error as "no icon, nothing learnt".
+    FoundIcon resolve(const QString& app_name, int size) const;
 
 private:
     QImage own_logo(int size) const;
-    QImage desktop_icon(int size) const;
-    QImage windows_icon(const QString& app_name, int size) const;
+    FoundIcon desktop_icon(int size) const;
+    FoundIcon windows_icon(const QString& app_name, int size) const;
     QImage theme_icon(const QString& app_name, int size) const;
 
     Config m_config;
 };
 
 // The caches and the hand-over from workers to the user-interface thread. Lives on the
-// user-interface thread; workers only run the resolve function and post back.
+// user-interface thread; workers only run the resolve function and post back what it found,
+// which becomes a pixmap on the user-interface thread.
 class AppIconCache : public QObject {
     Q_OBJECT
 public:
-    using Resolve = std::function<QImage(const QString& app_name, int size)>;
+    using Resolve = std::function<FoundIcon(const QString& app_name, int size)>;
 
-    AppIconCache(Resolve resolve, QThreadPool* pool, QObject* parent = nullptr);
+    // Without `shell`, what only the shell can draw counts as no icon.
+    AppIconCache(Resolve resolve, QThreadPool* pool, const ShellIcons* shell = nullptr, QObject* parent = nullptr);
     ~AppIconCache() override;
 
     QPixmap get(const QString& app_name, int size, IconCallback on_loaded = {});
@@ -122,9 +143,11 @@ public:
     static QString cache_key(const QString& app_name, int size);
 
 private:
-    void on_icon_loaded(const QString& key, bool ok, const QImage& image);
+    void on_icon_loaded(const QString& key, int size, bool ok, const FoundIcon& found);
+    QPixmap to_pixmap(const FoundIcon& found, int size) const;
 
     Resolve m_resolve;
+    const ShellIcons* m_shell;
     QPointer<QThreadPool> m_pool; // the global pool goes before the application's children
     std::mutex m_mutex;
     QHash<QString, QPixmap> m_icons;

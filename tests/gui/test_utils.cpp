@@ -29,8 +29,9 @@ QImage solid(int size, QColor color = Qt::red) {
     return image;
 }
 
-// Answers theme names from a set and any file path; records every question in order.
-class FakeProviders : public detail::IconProviders {
+// Answers theme names from a set, any image file and every question to the shell; records
+// each question in order with the thread it was asked on.
+class FakeIcons : public detail::IconImages, public detail::ShellIcons {
 public:
     std::set<QString> theme;
 
@@ -42,13 +43,13 @@ public:
         record("file:" + path);
         return solid(size, Qt::green);
     }
-    QImage shell_file_image(const QString& path, int size) const override {
+    QPixmap file_icon(const QString& path, int size) const override {
         record("shell:" + path);
-        return solid(size, Qt::blue);
+        return QPixmap::fromImage(solid(size, Qt::blue));
     }
-    QImage shell_desktop_image(int size) const override {
+    QPixmap desktop_icon(int size) const override {
         record("shell-desktop");
-        return solid(size);
+        return QPixmap::fromImage(solid(size));
     }
     std::vector<QString> asked() const {
         std::lock_guard lock(m_mutex);
@@ -58,14 +59,21 @@ public:
         std::lock_guard lock(m_mutex);
         return {m_asked.begin() + static_cast<long>(count), m_asked.end()};
     }
+    // The thread of every question, in order.
+    std::vector<QThread*> threads() const {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
 
 private:
     void record(const QString& what) const {
         std::lock_guard lock(m_mutex);
         m_asked.push_back(what);
+        m_threads.push_back(QThread::currentThread());
     }
     mutable std::mutex m_mutex;
     mutable std::vector<QString> m_asked;
+    mutable std::vector<QThread*> m_threads;
 };
 
 DesktopIndex index_of(std::initializer_list<std::pair<const char*, const char*>> entries) {
@@ -130,25 +138,25 @@ protected:
         if (index != nullptr) {
             config.desktop_index = [index]() -> const DesktopIndex& { return *index; };
         }
-        config.providers = &providers;
+        config.images = &providers;
         return AppIconResolver(config);
     }
     void make_logo() { test::write_file(temp / "assets" / "lumivane_logo.png", "png"); }
 
     test::TempDir temp;
-    FakeProviders providers;
+    FakeIcons providers;
 };
 
 TEST_F(AppIconResolverTest, OwnNamesGiveTheLogoWhenItExists) {
     const QString logo = QString::fromStdString((temp / "assets" / "lumivane_logo.png").string());
     const AppIconResolver resolver = linux_resolver();
-    EXPECT_TRUE(resolver.resolve("Lumivane Dashboard", 24).isNull());
+    EXPECT_FALSE(resolver.resolve("Lumivane Dashboard", 24).found());
     EXPECT_EQ(providers.asked().front(), "theme:Lumivane Dashboard");
 
     make_logo();
     for (const char* name : {"Lumivane Dashboard", "LUMIVANE", "lumivane-dashboard"}) {
         const auto before = providers.asked().size();
-        EXPECT_FALSE(resolver.resolve(name, 24).isNull()) << name;
+        EXPECT_TRUE(resolver.resolve(name, 24).found()) << name;
         EXPECT_EQ(providers.asked().size(), before + 1);
         EXPECT_EQ(providers.asked().back(), "file:" + logo);
     }
@@ -157,14 +165,14 @@ TEST_F(AppIconResolverTest, OwnNamesGiveTheLogoWhenItExists) {
 TEST_F(AppIconResolverTest, DesktopTriesOnlyTheDesktopThemeNames) {
     const DesktopIndex index = index_of({{"desktop", "some-icon"}});
     const AppIconResolver resolver = linux_resolver(&index);
-    EXPECT_TRUE(resolver.resolve("Desktop", 24).isNull());
+    EXPECT_FALSE(resolver.resolve("Desktop", 24).found());
     const std::vector<QString> all = {"theme:user-desktop", "theme:desktop", "theme:preferences-desktop-wallpaper",
                                       "theme:preferences-desktop"};
     EXPECT_EQ(providers.asked(), all);
 
     providers.theme = {"desktop", "preferences-desktop"};
     const auto before = providers.asked().size();
-    EXPECT_FALSE(resolver.resolve("desktop", 24).isNull());
+    EXPECT_TRUE(resolver.resolve("desktop", 24).found());
     EXPECT_EQ(providers.asked_since(before), (std::vector<QString>{"theme:user-desktop", "theme:desktop"}));
 }
 
@@ -172,7 +180,7 @@ TEST_F(AppIconResolverTest, ThemeProbesCandidatesWithTheirVariants) {
     const DesktopIndex index = index_of({{"org.mozilla.firefox", "org.mozilla.firefox"}});
     const AppIconResolver resolver = linux_resolver(&index);
     providers.theme = {"Firefox"};
-    const QImage image = resolver.resolve("Firefox", 32);
+    const QImage image = resolver.resolve("Firefox", 32).image;
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(32, 32));
     EXPECT_EQ(providers.asked(), (std::vector<QString>{"theme:org.mozilla.firefox", "theme:firefox", "theme:Firefox"}));
@@ -181,7 +189,7 @@ TEST_F(AppIconResolverTest, ThemeProbesCandidatesWithTheirVariants) {
     const AppIconResolver plain = linux_resolver();
     providers.theme = {"github-desktop"};
     const auto before = providers.asked().size();
-    EXPECT_FALSE(plain.resolve("GitHub Desktop", 24).isNull());
+    EXPECT_TRUE(plain.resolve("GitHub Desktop", 24).found());
     EXPECT_EQ(providers.asked_since(before), (std::vector<QString>{"theme:github-desktop"}));
 }
 
@@ -190,9 +198,9 @@ TEST_F(AppIconResolverTest, DesktopEntryPathIsLoadedOnlyWhenItExists) {
     test::write_file(logo, "png");
     const DesktopIndex index = index_of({{"gimp", logo.c_str()}, {"gone", "/nowhere/gone.png"}});
     const AppIconResolver resolver = linux_resolver(&index);
-    EXPECT_FALSE(resolver.resolve("Gimp", 24).isNull());
+    EXPECT_TRUE(resolver.resolve("Gimp", 24).found());
     EXPECT_EQ(providers.asked(), (std::vector<QString>{"file:" + QString::fromStdString(logo)}));
-    EXPECT_TRUE(resolver.resolve("Gone", 24).isNull());
+    EXPECT_FALSE(resolver.resolve("Gone", 24).found());
     EXPECT_EQ(providers.asked().back(), "theme:gone");
 }
 
@@ -206,33 +214,93 @@ TEST_F(AppIconResolverTest, WindowsIconsComeFromTheFoundFile) {
     AppIconResolver::Config config;
     config.windows = true;
     config.windows_lookup = &lookup;
-    config.providers = &providers;
+    config.images = &providers;
     const AppIconResolver resolver(config);
 
     const QString notes = "C:\\Program Files\\WindowsApps\\Contoso.Notes_1.0_x64\\";
+    using Kind = detail::FoundIcon::Kind;
     const struct {
         const char* app;
-        QString asked; // empty: nothing asked
+        Kind kind;
+        QString file; // the image file read, or the file the shell is to draw
     } cases[] = {
-        {"PowerShell", "shell:C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"},
-        {"Notes", "file:" + notes + "Square44x44Logo.scale-200.png"},
-        {"Bare", "shell:C:\\Program Files\\WindowsApps\\Bare.App_3.0\\Bare.exe"},
-        {"Zoom", "shell:C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Zoom\\Zoom Workplace.lnk"},
-        {"Desktop", "shell-desktop"},
-        {"Nothing Here", ""},
+        {"PowerShell", Kind::ShellFile, "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"},
+        {"Notes", Kind::Image, notes + "Square44x44Logo.scale-200.png"},
+        {"Bare", Kind::ShellFile, "C:\\Program Files\\WindowsApps\\Bare.App_3.0\\Bare.exe"},
+        {"Zoom", Kind::ShellFile,
+         "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Zoom\\Zoom Workplace.lnk"},
+        {"Desktop", Kind::ShellDesktop, ""},
+        {"Nothing Here", Kind::None, ""},
     };
     for (const auto& c : cases) {
         const auto before = providers.asked().size();
-        const QImage image = resolver.resolve(c.app, 24);
-        EXPECT_EQ(image.isNull(), c.asked.isEmpty()) << c.app;
-        const auto asked = providers.asked();
-        if (c.asked.isEmpty()) {
-            EXPECT_EQ(asked.size(), before) << c.app;
+        const detail::FoundIcon found = resolver.resolve(c.app, 24);
+        EXPECT_EQ(found.kind, c.kind) << c.app;
+        // Only an image file is read here; the shell is left to the user-interface thread.
+        if (c.kind == Kind::Image) {
+            EXPECT_EQ(providers.asked_since(before), std::vector<QString>{"file:" + c.file}) << c.app;
+            EXPECT_FALSE(found.image.isNull()) << c.app;
         } else {
-            ASSERT_EQ(asked.size(), before + 1) << c.app;
-            EXPECT_EQ(asked.back(), c.asked) << c.app;
+            EXPECT_EQ(providers.asked().size(), before) << c.app;
+            EXPECT_EQ(found.path, c.file) << c.app;
         }
     }
+}
+
+// Workers only read files into images; the pixmaps, and the shell's icons, are made on the
+// user-interface thread when the result arrives.
+TEST_F(AppIconResolverTest, WorkersHandBackImagesAndTheShellIsAskedOnTheInterfaceThread) {
+    test::FixtureIconPlatform platform;
+    test::set_up_fixture_machine(platform, temp.path());
+    test::write_file(temp / "lumivane" / "exe_paths.json",
+                     R"({"Notes": "C:\\Program Files\\WindowsApps\\Contoso.Notes_1.0_x64\\Notes.exe"})");
+    WindowsIconLookup lookup(platform);
+    AppIconResolver::Config config;
+    config.windows = true;
+    config.windows_lookup = &lookup;
+    config.images = &providers;
+    const AppIconResolver resolver(config);
+    QThreadPool pool;
+    std::mutex mutex;
+    std::map<QString, detail::FoundIcon::Kind> handed_back;
+    AppIconCache cache(
+        [&](const QString& app, int size) {
+            detail::FoundIcon found = resolver.resolve(app, size);
+            std::lock_guard lock(mutex);
+            handed_back[app] = found.kind;
+            return found;
+        },
+        &pool, &providers);
+
+    QThread* const ui = QCoreApplication::instance()->thread();
+    for (const char* app : {"PowerShell", "Desktop", "Notes"}) {
+        SCOPED_TRACE(app);
+        QPixmap got;
+        QThread* called_on = nullptr;
+        cache.get(app, 24, [&](const QPixmap& p) {
+            got = p;
+            called_on = QThread::currentThread();
+        });
+        const auto before = providers.asked().size();
+        pool.waitForDone();
+        const auto on_worker = providers.asked().size() - before;
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(got.isNull());
+        EXPECT_EQ(called_on, ui);
+        const auto asked = providers.asked();
+        const auto threads = providers.threads();
+        for (std::size_t i = before; i < asked.size(); ++i) {
+            SCOPED_TRACE(asked[i].toStdString());
+            const bool shell = asked[i].startsWith("shell");
+            EXPECT_EQ(threads[i] == ui, shell); // files are read on the worker, the shell asked here
+            EXPECT_EQ(i < before + on_worker, !shell);
+        }
+    }
+    using Kind = detail::FoundIcon::Kind;
+    EXPECT_EQ(handed_back,
+              (std::map<QString, Kind>{
+                  {"PowerShell", Kind::ShellFile}, {"Desktop", Kind::ShellDesktop}, {"Notes", Kind::Image}}));
+    EXPECT_EQ(providers.asked().size(), 3u);
 }
 
 // The cache over a resolve function whose answers the test sets; it counts calls per key.
@@ -249,7 +317,7 @@ protected:
                   if (app == "Broken") {
                       throw std::runtime_error("unreadable");
                   }
-                  return app.startsWith("Missing") ? QImage() : solid(size);
+                  return detail::FoundIcon::of_image(app.startsWith("Missing") ? QImage() : solid(size));
               },
               &pool) {}
 
