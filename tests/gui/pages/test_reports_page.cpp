@@ -411,6 +411,17 @@ TEST_F(ReportsPageTest, ExportAsksWritesAndReportsFailure) {
     page->export_csv();
     EXPECT_EQ(asked.back().suggested, QDir(QString::fromStdString(out.string())).filePath("lumivane_report.csv"));
     EXPECT_EQ(asked.back().title, "Export CSV");
+    // That folder gone since (a stick pulled out): the dialog starts in Documents again rather
+    // than in whatever folder the dashboard was started from.
+    const auto stick = m_dir / "stick";
+    std::filesystem::create_directories(stick);
+    answer = QString::fromStdString((stick / "report.json").string());
+    page->export_json();
+    std::filesystem::remove_all(stick);
+    answer.clear();
+    page->export_json();
+    EXPECT_EQ(asked.back().suggested.toStdString(), (home / "Documents" / "lumivane_report.json").string());
+    EXPECT_TRUE(messages.empty());
 
 #ifdef __linux__
     // An unwritable folder: a message with the reason, and the old file as it was.
