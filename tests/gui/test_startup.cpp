@@ -94,6 +94,26 @@ protected:
         };
     }
 
+    // What the first message box of the start said; it is accepted once read.
+    struct Box {
+        QString title;
+        QString text;
+        QString details;
+    };
+    static void answer_box(Box& seen) {
+        g_on_app_created = [&seen] {
+            poll([&seen] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr) {
+                    return false;
+                }
+                seen = {box->windowTitle(), box->text(), box->informativeText()};
+                box->accept();
+                return true;
+            });
+        };
+    }
+
     test::TempDir dir;
     std::filesystem::path log_path;
     std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
@@ -188,21 +208,11 @@ TEST_F(StartupTest, FailedStartShowsTheDialogWithLogsAndExitEndsWithZero) {
 TEST_F(StartupTest, SecondInstanceShowsTheMessageAndTouchesNothing) {
     LumivaneInstanceLock first(dir / "lumivane" / "lumivane-gui.lock");
     ASSERT_TRUE(first.acquire());
-    QString title;
-    g_on_app_created = [&] {
-        poll([&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                return false;
-            }
-            title = box->windowTitle();
-            EXPECT_EQ(box->text(), QStringLiteral("Another instance of the Lumivane Dashboard is already running."));
-            box->accept();
-            return true;
-        });
-    };
+    Box box;
+    answer_box(box);
     EXPECT_EQ(run({}, "active"), 0);
-    EXPECT_EQ(title, QStringLiteral("Lumivane Already Running"));
+    EXPECT_EQ(box.title, QStringLiteral("Lumivane Already Running"));
+    EXPECT_EQ(box.text, QStringLiteral("Another instance of the Lumivane Dashboard is already running."));
     EXPECT_EQ(out, "");
     EXPECT_EQ(commands(), "");
 }
@@ -222,7 +232,8 @@ TEST_F(StartupTest, UnopenableLockFileIsShownAndEndsWithOne) {
         {"a read-only data folder",
          [&] { fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_exec); },
          "Permission denied"},
-        {"a file in place of the data folder", [&] {
+        {"a file in place of the data folder",
+         [&] {
              fs::remove(data);
              test::write_file(data, "");
          },
@@ -234,22 +245,8 @@ TEST_F(StartupTest, UnopenableLockFileIsShownAndEndsWithOne) {
         fs::create_directories(data);
         c.arrange();
         fs::remove(log_path);
-        QString title;
-        QString text;
-        QString details;
-        g_on_app_created = [&] {
-            poll([&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (box == nullptr) {
-                    return false;
-                }
-                title = box->windowTitle();
-                text = box->text();
-                details = box->informativeText();
-                box->accept();
-                return true;
-            });
-        };
+        Box box;
+        answer_box(box);
         int code = 0;
         std::string err;
         {
@@ -260,11 +257,12 @@ TEST_F(StartupTest, UnopenableLockFileIsShownAndEndsWithOne) {
         }
         fs::permissions(data, fs::perms::owner_all);
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(title, QStringLiteral("Lumivane Cannot Start"));
-        EXPECT_TRUE(text.contains(QString::fromStdString(lock.string()))) << text.toStdString();
-        EXPECT_EQ(details.toStdString(), c.reason);
+        EXPECT_EQ(box.title, QStringLiteral("Lumivane Cannot Start"));
+        EXPECT_TRUE(box.text.contains(QString::fromStdString(lock.string()))) << box.text.toStdString();
+        EXPECT_EQ(box.details.toStdString(), c.reason);
         EXPECT_NE(err.find(lock.string() + ": " + c.reason), std::string::npos) << err; // for a terminal too
-        EXPECT_FALSE((title + text + details).contains(QStringLiteral("already running"), Qt::CaseInsensitive));
+        EXPECT_FALSE(
+            (box.title + box.text + box.details).contains(QStringLiteral("already running"), Qt::CaseInsensitive));
         EXPECT_EQ(out, "");
         EXPECT_EQ(commands(), "");
     }
