@@ -29,7 +29,7 @@
 namespace lumivane {
 namespace {
 
-// 70 characters, without a space to wrap at for the first 52 of them (a Java launcher's
+// 71 characters, without a space to wrap at for the first 53 of them (a Java launcher's
 // window class makes such a name).
 const std::string kLongName = "install4j-com-install4j-runtime-launcher-UnixLauncher Workbench Edition";
 const std::string kLongExcluded = "org.example.DesktopApplicationWithAVeryLongReverseDomainNameIdentifier";
