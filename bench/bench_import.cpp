@@ -3,6 +3,8 @@
 // heartbeat every 3 seconds and a change of window every 12. Prints the import's time into an
 // empty database and again when every row is stored already, the longest the import held the
 // write lock (one chunk), and the writer's longest wait for one write and any write refused.
+// Since the daemon writes only a few times during an import, a probe beside it writes every
+// 100 ms (one short transaction each, with the daemon's busy time-out) for more samples.
 //
 //   bench_import [rows]
 // Everything lives in a temporary folder that the program removes when it is done.
@@ -109,6 +111,66 @@ private:
     std::thread m_thread;
 };
 
+// A write every 100 ms into a table of its own: the same write lock as the daemon's rows.
+class LockProbe {
+public:
+    explicit LockProbe(const std::filesystem::path& path) : m_db(path, sqlite::Connection::Mode::ReadWrite) {
+        m_db.busy_timeout(5000);
+        m_db.exec("PRAGMA synchronous=NORMAL"); // as the daemon's store
+        m_db.exec("CREATE TABLE IF NOT EXISTS bench_probe (at TEXT)");
+        m_insert = m_db.prepare("INSERT INTO bench_probe VALUES (?)");
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LockProbe() {
+        m_quit = true;
+        m_thread.join();
+    }
+    struct Figures {
+        DaemonWriter::Figures writes;
+        double longest_lock_wait_ms = 0; // of the write: the wait for the lock alone
+    };
+    Figures take() {
+        std::scoped_lock lock(m_mutex);
+        return std::exchange(m_figures, {});
+    }
+
+private:
+    void run() {
+        while (!m_quit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto started = SteadyClock::now();
+            double lock_ms = 0;
+            bool refused = false;
+            try {
+                m_db.exec("BEGIN IMMEDIATE");
+                lock_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+                m_insert.reset();
+                m_insert.bind(1, to_storage_timestamp(now_utc())).run();
+                m_db.exec("COMMIT");
+            } catch (const sqlite::Error&) {
+                refused = true;
+                try {
+                    m_db.exec("ROLLBACK");
+                } catch (const sqlite::Error&) {
+                }
+            }
+            const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+            std::scoped_lock lock(m_mutex);
+            ++m_figures.writes.writes;
+            m_figures.writes.refused += refused ? 1 : 0;
+            m_figures.writes.longest_ms = std::max(m_figures.writes.longest_ms, ms);
+            m_figures.longest_lock_wait_ms = std::max(m_figures.longest_lock_wait_ms, lock_ms);
+        }
+    }
+
+    sqlite::Connection m_db;
+    sqlite::Statement m_insert;
+    std::atomic<bool> m_quit = false;
+    std::mutex m_mutex;
+    Figures m_figures;
+    std::thread m_thread;
+};
+
 struct ImportFigures {
     SessionImportResult result;
     double seconds = 0;
@@ -136,14 +198,21 @@ ImportFigures timed_import(const std::filesystem::path& database, const std::fil
     return figures;
 }
 
-void print_import(const char* name, const ImportFigures& f, double target_s, const DaemonWriter::Figures& w) {
+void print_writes(const char* name, const DaemonWriter::Figures& w) {
+    std::printf("%-22s %8.1f ms  target %4.0f ms %-6s over %d writes, %d refused\n", name, w.longest_ms, kWriteTargetMs,
+                w.longest_ms <= kWriteTargetMs && w.refused == 0 ? "ok" : "MISSED", w.writes, w.refused);
+}
+
+void print_import(const char* name, const ImportFigures& f, double target_s, const DaemonWriter::Figures& w,
+                  const LockProbe::Figures& probe) {
     std::printf("%-22s %8.2f s   target %4.0f s %-6s added %lld, skipped %lld%s\n", name, f.seconds, target_s,
                 f.seconds <= target_s ? "ok" : "MISSED", static_cast<long long>(f.result.added),
                 static_cast<long long>(f.result.skipped), f.result.error ? (" ERROR " + *f.result.error).c_str() : "");
-    std::printf("%-22s %8.1f ms  (longest chunk: the write lock held once)\n", "", f.longest_chunk_ms);
-    std::printf("%-22s %8.1f ms  target %4.0f ms %-6s over %d writes, %d refused\n", "  writer's longest wait",
-                w.longest_ms, kWriteTargetMs, w.longest_ms <= kWriteTargetMs && w.refused == 0 ? "ok" : "MISSED",
-                w.writes, w.refused);
+    std::printf("%-22s %8.1f ms  (longest chunk: its check, its write and the pause after it)\n", "",
+                f.longest_chunk_ms);
+    print_writes("  writer's longest wait", w);
+    print_writes("  probe's longest write", probe.writes);
+    std::printf("%-22s %8.1f ms  (of which the wait for the lock)\n", "", probe.longest_lock_wait_ms);
 }
 
 double peak_rss_mib() {
@@ -192,10 +261,11 @@ int main(int argc, char** argv) {
             db.exec(schema::kCreateNoDurationIndex);
         }
         DaemonWriter writer(target);
+        LockProbe probe(target);
         const ImportFigures empty = timed_import(target, file);
-        print_import("import, empty database", empty, kImportTargetEmptyS, writer.take());
+        print_import("import, empty database", empty, kImportTargetEmptyS, writer.take(), probe.take());
         const ImportFigures stored = timed_import(target, file);
-        print_import("import, all stored", stored, kImportTargetStoredS, writer.take());
+        print_import("import, all stored", stored, kImportTargetStoredS, writer.take(), probe.take());
     }
     std::printf("peak memory            %8.1f MiB\n", peak_rss_mib());
     std::error_code ignored;

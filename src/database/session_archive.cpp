@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <istream>
 #include <ostream>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,6 +27,9 @@ constexpr int kBusyTimeoutMs = 5000;
 // of a backup (256 KiB to 512 KiB).
 constexpr std::int64_t kReportRows = 4096;
 constexpr int kBackupPagesPerStep = 128;
+
+// How long an import leaves the write lock free after each chunk it stored (see store_rows).
+constexpr std::chrono::milliseconds kLockPause(25);
 
 constexpr const char* kBackupStopped = "The backup was stopped before it was complete";
 constexpr const char* kExportStopped = "The export was stopped before it was complete";
@@ -427,8 +432,22 @@ std::optional<std::string> read_export(const std::filesystem::path& source, cons
     return std::nullopt;
 }
 
-// Adds the rows of `closed` that are not stored yet, `chunk_rows` per transaction, between which
-// the write lock is free; a stop is taken between two chunks. What was committed stays.
+// Whether `row` is stored already.
+bool is_stored(sqlite::Statement& stored, const ImportRow& row) {
+    stored.reset();
+    stored.bind(1, row.start_time).bind(2, row.app_name).bind(3, row.window_title);
+    const bool known = stored.step();
+    stored.reset(); // the read ends here, before any commit
+    return known;
+}
+
+// Adds the rows of `closed` that are not stored yet, `chunk_rows` rows of the file at a time; a
+// stop is taken between two chunks, and what was committed stays. Each chunk is first checked
+// without the write lock (a second import of a file writes nothing at all), then its new rows
+// are checked again and stored in one short transaction. After it the lock stays free for a
+// moment: SQLite's own wait for a lock tries again after 1, 2, 5, 10, 15, 20 and 25 ms, so a
+// writer that came during the chunk (the daemon) finds it free within that pause instead of
+// losing the race to the next chunk, time after time, until its time-out.
 void store_rows(sqlite::Connection& db, const std::vector<ImportRow>& closed, std::int64_t chunk_rows,
                 const ArchiveControl& control, SessionImportResult& result, std::int64_t& handled) {
     sqlite::Statement stored = db.prepare(archive_detail::kStoredSession);
@@ -437,6 +456,7 @@ void store_rows(sqlite::Connection& db, const std::vector<ImportRow>& closed, st
                    "last_heartbeat_time) VALUES (?1, ?2, ?3, ?4, ?5, ?4)");
     const auto total = static_cast<std::int64_t>(closed.size());
     const std::int64_t chunk = std::max<std::int64_t>(chunk_rows, 1);
+    std::vector<const ImportRow*> candidates;
     while (true) {
         control.report(ArchiveProgress::Step::StoringSessions, handled, total);
         if (handled == total) {
@@ -447,24 +467,35 @@ void store_rows(sqlite::Connection& db, const std::vector<ImportRow>& closed, st
             return;
         }
         const std::int64_t end = std::min(handled + chunk, total);
-        std::int64_t added = 0;
-        sqlite::Transaction transaction(db, "BEGIN IMMEDIATE");
-        for (std::int64_t i = handled; i < end; ++i) {
-            const ImportRow& row = closed[static_cast<std::size_t>(i)];
-            stored.reset();
-            stored.bind(1, row.start_time).bind(2, row.app_name).bind(3, row.window_title);
-            const bool known = stored.step();
-            stored.reset(); // the read ends before the commit
-            if (known) {
-                continue; // also a row met earlier in this file
+        candidates.clear();
+        {
+            sqlite::Transaction read(db); // one snapshot for the chunk's checks
+            for (std::int64_t i = handled; i < end; ++i) {
+                const ImportRow& row = closed[static_cast<std::size_t>(i)];
+                if (!is_stored(stored, row)) {
+                    candidates.push_back(&row);
+                }
             }
-            insert.reset();
-            insert.bind(1, row.app_name).bind(2, row.window_title).bind(3, row.start_time).bind(4, row.end_time);
-            insert.bind(5, row.duration).run();
-            ++added;
+            read.commit();
         }
-        transaction.commit();
-        result.added += added;
+        if (!candidates.empty()) {
+            std::int64_t added = 0;
+            sqlite::Transaction transaction(db, "BEGIN IMMEDIATE");
+            for (const ImportRow* row : candidates) {
+                if (is_stored(stored, *row)) {
+                    continue; // stored meanwhile, or met earlier in this chunk
+                }
+                insert.reset();
+                insert.bind(1, row->app_name).bind(2, row->window_title).bind(3, row->start_time);
+                insert.bind(4, row->end_time).bind(5, row->duration).run();
+                ++added;
+            }
+            transaction.commit();
+            result.added += added;
+            if (end < total) {
+                std::this_thread::sleep_for(kLockPause);
+            }
+        }
         handled = end;
     }
 }

@@ -61,7 +61,7 @@ struct ArchiveControl {
 
 // Rows of the file an import stores per transaction. The daemon waits for the write lock at most
 // its busy time-out and must never be held up for long, so each chunk is a short transaction of
-// its own and the lock is free between chunks.
+// its own, and the lock is left free for a moment after each.
 inline constexpr std::int64_t kImportChunkRows = 2000;
 
 namespace archive_detail {

@@ -223,6 +223,22 @@ TEST_F(SessionArchiveTest, ImportStoresChunkByChunkAndFreesTheLockBetween) {
     }
 }
 
+TEST_F(SessionArchiveTest, RowsStoredAlreadyAreCheckedWithoutTheWriteLock) {
+    const auto file = m_dir / "sessions.json";
+    test::write_file(file, export_of(8));
+    ASSERT_EQ(import_sessions_json(m_db, file, kNow, {}, 3).added, 8);
+    // Another writer holds the lock for longer than the import would wait: a run again over
+    // what is stored has nothing to write, so it never needs the lock.
+    sqlite::Connection writer(m_db, sqlite::Connection::Mode::ReadWrite);
+    writer.exec("BEGIN IMMEDIATE");
+    const SessionImportResult again = import_sessions_json(m_db, file, kNow, {}, 3);
+    writer.exec("ROLLBACK");
+    ASSERT_FALSE(again.error) << *again.error;
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.skipped, 8);
+    EXPECT_EQ(count_rows(m_db), 8);
+}
+
 TEST_F(SessionArchiveTest, AStoppedImportKeepsItsChunksAndARunAgainAddsTheRest) {
     seed_sessions();
     const auto file = m_dir / "sessions.json";
