@@ -4,7 +4,8 @@
 // empty database and again when every row is stored already, the longest the import held the
 // write lock (one chunk), and the writer's longest wait for one write and any write refused.
 // Since the daemon writes only a few times during an import, a probe beside it writes every
-// 100 ms (one short transaction each, with the daemon's busy time-out) for more samples.
+// 100 ms (one short transaction each, with the daemon's busy time-out) for more samples. Last,
+// how soon an import returns when asked to stop halfway through reading and through storing.
 //
 //   bench_import [rows]
 // Everything lives in a temporary folder that the program removes when it is done.
@@ -174,7 +175,7 @@ private:
 struct ImportFigures {
     SessionImportResult result;
     double seconds = 0;
-    double longest_chunk_ms = 0; // the longest the import held the write lock
+    double longest_chunk_ms = 0; // from one progress report of the storing to the next
 };
 
 ImportFigures timed_import(const std::filesystem::path& database, const std::filesystem::path& file) {
@@ -213,6 +214,26 @@ void print_import(const char* name, const ImportFigures& f, double target_s, con
     print_writes("  writer's longest wait", w);
     print_writes("  probe's longest write", probe.writes);
     std::printf("%-22s %8.1f ms  (of which the wait for the lock)\n", "", probe.longest_lock_wait_ms);
+}
+
+// How soon an import returns once asked to stop (as when the dashboard quits) at `step`, half
+// way through it.
+double stop_ms(const std::filesystem::path& database, const std::filesystem::path& file, ArchiveProgress::Step step) {
+    std::atomic<bool> stop = false;
+    SteadyClock::time_point asked;
+    ArchiveControl control;
+    control.stop = &stop;
+    control.progress = [&](const ArchiveProgress& p) {
+        if (!stop && p.step == step && p.total > 0 && p.done * 2 >= p.total) {
+            asked = SteadyClock::now();
+            stop = true;
+        }
+    };
+    const SessionImportResult result = import_sessions_json(database, file, now_utc(), control);
+    if (!result.stopped) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - asked).count();
 }
 
 double peak_rss_mib() {
@@ -266,6 +287,17 @@ int main(int argc, char** argv) {
         print_import("import, empty database", empty, kImportTargetEmptyS, writer.take(), probe.take());
         const ImportFigures stored = timed_import(target, file);
         print_import("import, all stored", stored, kImportTargetStoredS, writer.take(), probe.take());
+    }
+    {
+        const auto fresh = dir / "fresh.db";
+        {
+            SQLiteSessionStore store(fresh);
+            store.initialize(SQLiteSessionStore::Backup::Keep);
+        }
+        std::printf("stop while reading     %8.1f ms  target 1000 ms (from the request to the return)\n",
+                    stop_ms(fresh, file, ArchiveProgress::Step::ReadingFile));
+        std::printf("stop while storing     %8.1f ms  target 1000 ms\n",
+                    stop_ms(fresh, file, ArchiveProgress::Step::StoringSessions));
     }
     std::printf("peak memory            %8.1f MiB\n", peak_rss_mib());
     std::error_code ignored;
