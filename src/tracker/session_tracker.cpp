@@ -59,10 +59,9 @@ DateTime SessionTracker::last_seen() const {
 }
 
 void SessionTracker::seen(const DateTime& at) {
-    // The same stamp again (a file not rewritten) leaves the waits since it counted.
-    if (m_last_seen != at) {
-        m_waited = 0.0;
-    }
+    // Also for the same stamp again: that read shows the file was not rewritten during the
+    // waits before it, so they were time away rather than time we could not look.
+    m_waited = 0.0;
     m_last_seen = at;
 }
 
@@ -85,6 +84,7 @@ void SessionTracker::process_window_state(const WindowState& state) {
     const DateTime at = event_time(state, now);
 
     if (older_than_timeout(at, now)) {
+        m_waited = 0.0; // nothing was written since that stamp, waits or not
         process_idle_tick();
         return;
     }

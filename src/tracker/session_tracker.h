@@ -84,8 +84,8 @@ private:
     double m_sample_interval = 0.0;
     std::optional<ActiveSession> m_active;
     std::optional<DateTime> m_last_seen;
-    // Seconds spent in the store's writes since m_last_seen: a write that waits for another
-    // program's lock on the database is no time away from the window.
+    // Seconds spent in the store's writes since the last sample read: a write that waits for
+    // another program's lock on the database is no time away from the window.
     double m_waited = 0.0;
     std::optional<DateTime> m_unwritten_end;  // the open row's end, seen but not written
     std::deque<UnwrittenSession> m_unwritten; // the sessions after it, not written yet

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -624,6 +625,57 @@ TEST_F(TrackerFailureTest, WaitsOnALockedDatabaseAreNoTimeAway) {
         EXPECT_EQ(rows[0].start, stamp(0));
         EXPECT_FALSE(rows[0].end);
         EXPECT_GT(*parse_timestamp(*rows[0].heartbeat), at_seconds(lock_end));
+    }
+}
+
+// The screen is locked while another program holds the database: the extension stops writing,
+// so a read after a wait that finds the same stamp again, or a stale one, shows that nothing
+// was written during the wait. That wait is time away, and the user's return starts a new
+// session instead of stretching the old one over the absence.
+TEST_F(TrackerFailureTest, WaitsThatAReadShowsNothingWasWrittenInAreTimeAway) {
+    struct Case {
+        const char* name;
+        double interval, lock_end;
+        double locked_from, locked_until; // the screen; the extension writes every 3 s otherwise
+        std::vector<StoredRow> expected;
+    };
+    const Case cases[] = {
+        {"the same stamp read again", 3, 15, 4, 18, {closed_row("code", "t", 0, 3), open_row("code", "t", 18, 18)}},
+        {"a stale stamp", 6, 11, 7, 21, {closed_row("code", "t", 0, 6), open_row("code", "t", 21, 21)}},
+        {"both", 3, 15, 4, 21, {closed_row("code", "t", 0, 3), open_row("code", "t", 21, 21)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackerFixture t;
+        t.tracker().set_sample_interval(c.interval);
+        // Each write waits up to 5 s for the lock, which is held from 1 s on, and fails when
+        // the lock outlasts the wait.
+        t.store().before_write = [&] {
+            if (t.time() >= 1 && t.time() < c.lock_end) {
+                const double wait = std::min(5.0, c.lock_end - t.time());
+                t.set_time(t.time() + wait);
+                if (wait == 5.0) {
+                    throw std::runtime_error("database is locked");
+                }
+            }
+        };
+        const auto last_written = [&](double now) {
+            const double written = std::floor(now / 3) * 3;
+            return written >= c.locked_from && written < c.locked_until ? std::floor((c.locked_from - 0.001) / 3) * 3
+                                                                        : written;
+        };
+        // Sampled once per interval after the sample before was handled, up to the first
+        // stamp after the return.
+        for (double now = 0;; now = t.time() + c.interval) {
+            try {
+                t.sample(now, "code", "t", last_written(now));
+            } catch (const std::runtime_error&) {
+            }
+            if (last_written(now) >= c.locked_until) {
+                break;
+            }
+        }
+        EXPECT_EQ(t.rows(), c.expected);
     }
 }
 
