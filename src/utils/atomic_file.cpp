@@ -78,7 +78,14 @@ replace_file_atomically(const fs::path& path, const std::function<std::optional<
         return "Cannot write " + path.string() + ": " + ec.message(); // the name the user knows
     }
     std::error_code ignored;
-    if (auto failure = fill(temp)) {
+    std::optional<std::string> failure;
+    try {
+        failure = fill(temp);
+    } catch (...) {
+        fs::remove(temp, ignored); // a writer's own error (a failing database read) is its caller's
+        throw;
+    }
+    if (failure) {
         fs::remove(temp, ignored);
         return failure;
     }
