@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "utils/descriptor_posix.h"
+
 namespace lumivane {
 namespace fs = std::filesystem;
 namespace {
@@ -19,22 +21,6 @@ constexpr mode_t kOthers = 077;
 std::error_code last_error() {
     return {errno, std::generic_category()};
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 

@@ -9,31 +9,15 @@
 #include <set>
 #include <sstream>
 
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "support/file_modes.h"
 
 namespace lumivane {
 namespace {
 
 using namespace test;
 namespace fs = std::filesystem;
-
-// The umask most systems give a user, for one test.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_old); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t m_old;
-};
-
-unsigned mode_of(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 std::string octal(unsigned mode) {
     char text[8];

@@ -7,8 +7,7 @@
 
 #include <functional>
 
-#include <sys/stat.h>
-
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 #include "utils/lock.h"
 #include "utils/settings.h"
@@ -17,22 +16,7 @@ namespace lumivane {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_old); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t m_old;
-};
-
-unsigned mode_of(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+using test::mode_of;
 
 std::size_t entries_in(const fs::path& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
@@ -40,7 +24,7 @@ std::size_t entries_in(const fs::path& folder) {
 
 class FileAccessTest : public ::testing::Test {
 protected:
-    ScopedUmask m_umask{022};
+    test::ScopedUmask m_umask{022};
     test::TempDir m_dir;
 };
 
