@@ -448,7 +448,8 @@ TEST_F(SessionArchiveTest, AFileThatIsNoSuchExportChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         test::write_file(file, c.content);
-        const SessionImportResult imported = import_sessions_json(m_db, file, kNow);
+        // A chunk of one row: the good row before the bad one would be its own first chunk.
+        const SessionImportResult imported = import_sessions_json(m_db, file, kNow, {}, 1);
         ASSERT_TRUE(imported.error);
         EXPECT_NE(imported.error->find(c.error), std::string::npos) << *imported.error;
         EXPECT_EQ(imported.added, 0);
