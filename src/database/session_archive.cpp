@@ -350,13 +350,13 @@ std::string trimmed(std::string_view text) {
 }
 
 // Checks every row of the file; fills `closed` with the rows to store and counts the open
-// ones. The first problem is returned and nothing is kept; a stop ends the check early.
-std::optional<std::string> check_rows(const std::vector<FileRow>& rows, const DateTime& now,
-                                      const ArchiveControl& control, std::vector<ImportRow>& closed,
-                                      std::int64_t& open_rows, bool& stopped) {
+// ones. The first problem is returned and nothing is kept; a stop ends the check early. Each
+// row's texts move on to `closed` or are let go, so that a year's rows are not held twice.
+std::optional<std::string> check_rows(std::vector<FileRow>& rows, const DateTime& now, const ArchiveControl& control,
+                                      std::vector<ImportRow>& closed, std::int64_t& open_rows, bool& stopped) {
     closed.reserve(rows.size());
     std::int64_t number = 0;
-    for (const FileRow& row : rows) {
+    for (FileRow& row : rows) {
         ++number;
         if (number % kReportRows == 0 && control.stop_requested()) {
             stopped = true;
@@ -387,8 +387,9 @@ std::optional<std::string> check_rows(const std::vector<FileRow>& rows, const Da
         if (*end > now) {
             return name + " ends in the future (" + *row.end_time + ")";
         }
-        closed.push_back(ImportRow{*row.app_name, row.window_title, to_storage_timestamp(*start),
+        closed.push_back(ImportRow{std::move(*row.app_name), std::move(row.window_title), to_storage_timestamp(*start),
                                    to_storage_timestamp(*end), duration_seconds(*start, *end)});
+        row = FileRow{};
     }
     return std::nullopt;
 }
