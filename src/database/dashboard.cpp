@@ -75,7 +75,7 @@ double hours_rounded(std::int64_t seconds) {
 DashboardRepository::DashboardRepository(const std::filesystem::path& database_path, SettingsManager& settings,
                                          Clock clock)
     : m_database_path(expand_user(database_path)), m_settings(settings), m_clock(std::move(clock)),
-      m_state(std::make_unique<RepositoryState>()) {
+      m_state(std::make_unique<RepositoryState>(m_database_path)) {
     ensure_indexes();
 }
 

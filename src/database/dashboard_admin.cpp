@@ -75,11 +75,12 @@ ReadResult<DashboardRepository::DatabaseStats> DashboardRepository::get_database
     }
     try {
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
-        // One read transaction: the kept count's ids and its count of new rows see the same rows.
+        // One read transaction: the ids of the rows and their count see the same rows.
         sqlite::Transaction read(db);
         {
             std::scoped_lock lock(state().mutex);
-            stats.total_sessions = state().count.sync(db);
+            state().rows.sync(db, m_database_path);
+            stats.total_sessions = state().rows.count(db);
         }
         {
             sqlite::Statement stmt = statements::prepare(db, statements::kDatabaseStats);

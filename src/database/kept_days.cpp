@@ -25,13 +25,12 @@ constexpr std::int64_t kMaxChunkDays = 4096;
 
 } // namespace
 
-void KeptDays::sync(sqlite::Connection& db) {
-    const RowWatermark::Reading rows = m_rows.read(db);
-    if (!rows.kept) {
+void KeptDays::sync(sqlite::Connection& db, const RowWatermark::Reading& rows) {
+    if (!m_rows.holds(rows)) {
         m_days.clear();
-    } else if (rows.last > rows.since) {
+    } else if (rows.last > m_rows.since()) {
         sqlite::Statement added = db.prepare(kNewRowsQuery);
-        added.bind(1, rows.since);
+        added.bind(1, m_rows.since());
         while (added.step() && !m_days.empty()) {
             const auto start = read_timestamp_micros(added.column_text_view(0));
             if (!start) {
@@ -91,7 +90,6 @@ std::shared_ptr<KeptDays> RepositoryState::kept_for(const SettingsValue& exclusi
 void RepositoryState::clear() {
     cache.clear();
     kept.clear();
-    count = KeptCount();
     today_sessions = 0;
 }
 
@@ -101,7 +99,7 @@ Days day_figures(RepositoryState& state, SettingsManager& settings, sqlite::Conn
     Days result{state.kept_for(settings.get_excluded_applications()),
                 std::vector<DayPtr>(static_cast<std::size_t>(count))};
     KeptDays& kept = *result.owner;
-    kept.sync(db);
+    kept.sync(db, state.rows.sync(db, state.database));
     // A range longer than the kept days can hold (a custom range over centuries) is read
     // afresh each time instead of pushing out every day kept for the pages.
     const bool keep_days = count <= static_cast<std::int64_t>(kMaxKeptDays);

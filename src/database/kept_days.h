@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,9 +36,9 @@ public:
     const SettingsValue& exclusions() const { return m_exclusions; }
     NamingTable& naming() { return m_naming; }
 
-    // Brings the kept days up to date with the database, as the header describes. Throws
-    // sqlite::Error.
-    void sync(sqlite::Connection& db);
+    // Brings the kept days up to date with the rows as `rows` found them, as the header
+    // describes. Throws sqlite::Error.
+    void sync(sqlite::Connection& db, const RowWatermark::Reading& rows);
     // The kept figures of the day that starts at `start` (null for a day without rows), or
     // nothing when the day must be computed.
     const DayPtr* find(std::int64_t start) const;
@@ -52,21 +53,25 @@ private:
     SettingsValue m_exclusions;
     NamingTable m_naming;
     std::map<std::int64_t, DayPtr> m_days; // by day start
-    RowWatermark m_rows;
+    KeptSince m_rows;
 };
 
-// The repository's state shared by its calls: the query cache, the kept days and the kept
-// row count. Calls
-// may come from several threads (a page computes long reports on a worker); every use of
-// the state holds `mutex`, and long computations let go of it between chunks of days.
+// The repository's state shared by its calls: the query cache, the kept days and the rows
+// they were kept from. Calls may come from several threads (a page computes long reports on a
+// worker); every use of the state holds `mutex`, and long computations let go of it between
+// chunks of days.
 struct RepositoryState {
+    explicit RepositoryState(std::filesystem::path file) : database(std::move(file)) {}
+
+    const std::filesystem::path database;
     std::mutex mutex;
     QueryCache cache;
     std::array<ReadStatus, kOperations> last_status; // of each operation's last read, so a failure is logged once
     // The kept days of the two most recent exclusion lists, the current one first, so that
     // adding an exclusion and removing it again does not read the year twice.
     std::vector<std::shared_ptr<KeptDays>> kept;
-    KeptCount count;
+    // Kept across a reset, so that the file versions it hands out never repeat.
+    RowWatermark rows;
     // The number of today's sessions at the last read of them, so the next read makes room at once.
     std::size_t today_sessions = 0;
 

@@ -52,12 +52,14 @@ inline constexpr std::string_view kEarlyRows =
     "ORDER BY start_time ASC";
 
 // Index lookups: the smallest and largest id, the earliest open row's start, whether the row
-// that had the largest id at the last sync is there and its start, and the largest id's start.
+// that had the largest id at the last sync is there and its start, the largest id's start, and
+// the schema's version (which SQLite's backup into a file also changes).
 inline constexpr std::string_view kRowIdsSync =
     "SELECT (SELECT MIN(id) FROM app_sessions), (SELECT MAX(id) FROM app_sessions), "
     "(SELECT MIN(start_time) FROM app_sessions {open_rows} WHERE end_time IS NULL), "
     "EXISTS (SELECT 1 FROM app_sessions WHERE id = ?1), (SELECT start_time FROM app_sessions WHERE id = ?1), "
-    "(SELECT start_time FROM app_sessions WHERE id = (SELECT MAX(id) FROM app_sessions))";
+    "(SELECT start_time FROM app_sessions WHERE id = (SELECT MAX(id) FROM app_sessions)), "
+    "(SELECT schema_version FROM pragma_schema_version)";
 
 // The number of rows walks the pages of the smallest index that holds every row (the
 // application names'); counting the entries of a partial index one by one costs more. The

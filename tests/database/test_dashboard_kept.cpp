@@ -8,12 +8,14 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "database/dashboard_fixture.h"
 #include "database/session_archive.h"
 #include "database/sqlite.h"
 #include "database/sqlite_db.h"
+#include "utils/file_identity.h"
 
 namespace lumivane {
 namespace {
@@ -82,6 +84,13 @@ protected:
     void switch_to(const char* app, const char* title) {
         end();
         start(app, title, m_now);
+    }
+    // The daemon stops, ending its session, and starts again.
+    void stop_daemon_and_restart() {
+        end();
+        m_store.reset();
+        restart_daemon();
+        start("code", "again.cpp", m_now);
     }
     // The daemon starts again on the file at its path and closes the rows left open there.
     void restart_daemon() {
@@ -346,6 +355,128 @@ TEST_P(KeptFiguresOnFilesTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange
     }
 }
 
+// A "Backup Database" copy put back in place of the file, moved over it or copied over it: the
+// next reload shows what a fresh start would. The daemon is stopped for a copy over the file;
+// a file moved over it the running daemon notices, saving what it holds to a recovery copy.
+enum class Replacement { Move, Copy };
+enum class Backup { WhileTheRowIsOpen, AfterTheRowClosed, BeforeAReset, BeforeAnImport };
+
+class RestoredBackupTest : public KeptFiguresTest,
+                           public ::testing::WithParamInterface<std::tuple<Backup, Replacement>> {
+protected:
+    std::filesystem::path backup_file() const { return m_dir / "backup.db"; }
+    void take_backup() { ASSERT_FALSE(backup_database_file(m_db_path, backup_file())); }
+    void stop_daemon() {
+        end();
+        m_store.reset();
+    }
+    // Puts the backup in place of the file; the daemon, running again, starts a new session.
+    void restore_backup() {
+        const bool running = m_store != nullptr;
+        if (std::get<Replacement>(GetParam()) == Replacement::Move) {
+            std::filesystem::rename(backup_file(), m_db_path);
+            if (running) {
+                const auto check = m_store->look_after_files(m_now);
+                ASSERT_EQ(check.outcome, SQLiteSessionStore::FileCheck::Outcome::DatabaseReplaced);
+                ASSERT_TRUE(std::filesystem::exists(check.recovery_copy));
+            }
+        } else {
+            if (running) {
+                stop_daemon();
+            }
+            const auto before = file_identity(m_db_path);
+            std::filesystem::copy_file(backup_file(), m_db_path, std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(file_identity(m_db_path), before); // the same file, its content replaced
+            m_store.reset();
+        }
+        if (!m_store) {
+            restart_daemon();
+        }
+        start("code", "restored.cpp", m_now);
+        heartbeat(6);
+    }
+};
+
+TEST_P(RestoredBackupTest, TheNextReloadShowsWhatAFreshStartWould) {
+    expect_kept_equals_fresh("before the backup");
+    switch (std::get<Backup>(GetParam())) {
+    case Backup::WhileTheRowIsOpen:
+        // Firefox from 21:00 local yesterday; the copy holds it up to 21:30, the daemon until 23:30.
+        away_until(at("2026-03-27T20:00:00Z"), "firefox", "Video");
+        heartbeat(30 * 60);
+        take_backup();
+        heartbeat(2 * 3600);
+        stop_daemon();
+        m_now = at("2026-03-28T09:00:00Z");
+        break;
+    case Backup::AfterTheRowClosed:
+        heartbeat(60);
+        switch_to("firefox", "Video");
+        heartbeat(600);
+        switch_to("code", "later.cpp");
+        take_backup();
+        heartbeat(600);
+        switch_to("slack", "General");
+        heartbeat(60);
+        break;
+    case Backup::BeforeAReset: {
+        // Rows deleted by hand and imported again hold the largest ids; the reset deletes today's
+        // rows below them.
+        const std::filesystem::path exported = m_dir / "sessions.json";
+        away_until(at("2026-03-28T08:00:00Z"), "code", "morning.cpp"); // past every seeded row
+        heartbeat(600);
+        switch_to("firefox", "Video");
+        heartbeat(600);
+        ASSERT_FALSE(export_sessions_json(m_db_path, exported, m_now).error);
+        {
+            sqlite::Connection db(m_db_path);
+            db.exec("DELETE FROM app_sessions WHERE start_time < '2026-03-01'");
+        }
+        const SessionImportResult imported = import_sessions_json(m_db_path, exported, m_now);
+        ASSERT_FALSE(imported.error) << *imported.error;
+        ASSERT_GT(imported.added, 0) << row_count();
+        stop_daemon();
+        take_backup();
+        const std::int64_t last_id = max_id();
+        DashboardRepository other(m_db_path, *m_settings, clock());
+        ASSERT_TRUE(other.reset_today());
+        ASSERT_EQ(max_id(), last_id);
+        break;
+    }
+    case Backup::BeforeAnImport: {
+        const std::filesystem::path exported = m_dir / "sessions.json";
+        away_until(at("2026-03-28T08:00:00Z"), "code", "morning.cpp");
+        heartbeat(60);
+        ASSERT_FALSE(export_sessions_json(m_db_path, exported, m_now).error);
+        take_backup();
+        {
+            sqlite::Connection db(m_db_path);
+            db.exec("DELETE FROM app_sessions WHERE start_time < '2026-03-01'");
+        }
+        ASSERT_GT(import_sessions_json(m_db_path, exported, m_now).added, 0);
+        heartbeat(60);
+        break;
+    }
+    }
+    m_now = m_now.plus_seconds(4);
+    expect_kept_equals_fresh("before the restore");
+    restore_backup();
+    m_now = m_now.plus_seconds(4);
+    expect_kept_equals_fresh("after the restore");
+}
+
+std::string restored_backup_name(const ::testing::TestParamInfo<std::tuple<Backup, Replacement>>& info) {
+    static const char* backups[] = {"WhileTheRowIsOpen", "AfterTheRowClosed", "BeforeAReset", "BeforeAnImport"};
+    return std::string(backups[static_cast<int>(std::get<Backup>(info.param))]) +
+           (std::get<Replacement>(info.param) == Replacement::Move ? "Moved" : "Copied");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backups, RestoredBackupTest,
+                         ::testing::Combine(::testing::Values(Backup::WhileTheRowIsOpen, Backup::AfterTheRowClosed,
+                                                              Backup::BeforeAReset, Backup::BeforeAnImport),
+                                            ::testing::Values(Replacement::Move, Replacement::Copy)),
+                         restored_backup_name);
+
 TEST_F(KeptFiguresTest, ADaylightSavingChangeMovesEveryDayBound) {
     expect_kept_equals_fresh("before the change");
     m_now = at("2026-03-29T10:00:00Z"); // a day on summer time: every local day starts an hour earlier
@@ -366,6 +497,30 @@ TEST_F(KeptFiguresTest, APastDayIsReadOnlyOnce) {
     DashboardRepository fresh(m_db_path, *m_settings, clock());
     EXPECT_NE(fresh.load_reports_data(30).value->app_usage, before->app_usage);
     EXPECT_EQ(m_kept->load_reports_data(30).value->app_usage, before->app_usage);
+}
+
+// The daemon's checkpoints write its log into the file about once a minute while it tracks; the
+// same log stays beside the file, so the past days stay kept (the hand edit stays unseen). Its
+// last checkpoint when it stops leaves no log, and the days are read again.
+TEST_F(KeptFiguresTest, PastDaysStayKeptAcrossTheDaemonsCheckpointsAndAreReadAgainAfterItStops) {
+    const auto past = [&] { return m_kept->load_reports_data(1, Date(2026, 3, 1), Date(2026, 3, 19)).value; };
+    const auto before = past();
+    {
+        sqlite::Connection db(m_db_path);
+        db.exec("UPDATE app_sessions SET app_name = 'gimp' WHERE start_time < '2026-03-20'");
+    }
+    for (int minute = 0; minute < 3; ++minute) {
+        heartbeat(60);
+        ASSERT_TRUE(sqlite::Connection(m_db_path).checkpoint());
+        m_now = m_now.plus_seconds(4);
+        EXPECT_EQ(past()->app_usage, before->app_usage) << minute;
+    }
+    heartbeat(6);
+    m_seed.reset(); // the daemon's connection is the file's last one
+    stop_daemon_and_restart();
+    m_now = m_now.plus_seconds(4);
+    EXPECT_NE(past()->app_usage, before->app_usage);
+    expect_kept_equals_fresh("after the daemon stopped");
 }
 
 // The row count is kept the same way: a reload counts the rows added since, so rows deleted
