@@ -61,7 +61,7 @@ namespace fs = std::filesystem;
 // The dashboard's read indexes beyond the store's own, as it creates them when it starts.
 void make_dashboard_indexes(sqlite::Connection& db) {
     db.exec(schema::kCreateDurationIndex);
-    db.exec(schema::kCreateNoDurationIndex);
+    db.exec(schema::create_unbounded_index());
 }
 
 constexpr double kInterval = 3.0;

@@ -28,19 +28,17 @@ constexpr int kWeekDays = 7;
 constexpr std::size_t kTopApps = 5;
 
 // The read indexes. The first two are also the daemon's own; the duration index bounds the
-// range query; the last holds the rows that have an end but no duration. The open row, which
-// the live application asks for every second, comes through the daemon's single-open index.
-constexpr std::array<std::string_view, 4> kReadIndexes = {
-    schema::kCreateTimesIndex,
-    schema::kCreateAppNameIndex,
-    schema::kCreateDurationIndex,
-    schema::kCreateNoDurationIndex,
-};
+// range query; the last holds the rows that the durations do not bound. The open row, which the
+// live application asks for every second, comes through the daemon's single-open index.
+std::array<std::string, 4> read_indexes() {
+    return {std::string(schema::kCreateTimesIndex), std::string(schema::kCreateAppNameIndex),
+            std::string(schema::kCreateDurationIndex), schema::create_unbounded_index()};
+}
 constexpr std::array<std::string_view, 4> kReadIndexNames = {
     "idx_app_sessions_times",
     "idx_app_sessions_app_name",
     "idx_app_sessions_duration",
-    "idx_app_sessions_no_duration",
+    schema::kUnboundedIndex,
 };
 
 // What the file's indexes ask of ensure_indexes().
@@ -48,6 +46,7 @@ struct IndexWork {
     // Made by an earlier version, to be dropped.
     bool earlier_open = false;
     bool earlier_duration = false;
+    bool earlier_no_duration = false;
     bool missing = false;
 };
 
@@ -60,6 +59,7 @@ IndexWork index_work(sqlite::Connection& db) {
         const std::string_view name = list.column_text_view(1);
         work.earlier_open |= name == schema::kEarlierOpenIndex;
         work.earlier_duration |= name == schema::kDurationIndex && list.column_int64(4) == 0;
+        work.earlier_no_duration |= name == schema::kEarlierNoDurationIndex;
         found += static_cast<std::size_t>(std::count(kReadIndexNames.begin(), kReadIndexNames.end(), name));
     }
     work.missing = found < kReadIndexNames.size();
@@ -133,7 +133,7 @@ void DashboardRepository::ensure_indexes() {
     try {
         sqlite::Connection db = connect(INDEX_BUSY_TIMEOUT_MS);
         const IndexWork work = index_work(db);
-        if (!work.earlier_open && !work.earlier_duration && !work.missing) {
+        if (!work.earlier_open && !work.earlier_duration && !work.earlier_no_duration && !work.missing) {
             return; // nothing to write, no lock to wait for
         }
         // The earlier indexes go and the new ones come in one transaction, so a file that
@@ -146,7 +146,10 @@ void DashboardRepository::ensure_indexes() {
         if (work.earlier_duration) {
             db.exec("DROP INDEX " + std::string(schema::kDurationIndex));
         }
-        for (std::string_view sql : kReadIndexes) {
+        if (work.earlier_no_duration) {
+            db.exec("DROP INDEX " + std::string(schema::kEarlierNoDurationIndex));
+        }
+        for (const std::string& sql : read_indexes()) {
             db.exec(sql);
         }
         transaction.commit();

@@ -45,6 +45,60 @@ std::optional<Date> date_of(const std::optional<std::string>& text) {
     return Date(c.year, c.month, c.day);
 }
 
+// Starts of other forms passed over from the top of the times index before the file is read whole.
+constexpr int kOtherStartsPassed = 64;
+// Beyond it a stored duration is damage.
+constexpr std::int64_t kCalendarSeconds = 10'000LL * 366 * 86'400;
+
+void keep_larger(std::optional<std::string>& largest, std::optional<std::string> text) {
+    if (text && (!largest || *text > *largest)) {
+        largest = std::move(text);
+    }
+}
+
+std::optional<std::string> text_of(sqlite::Statement& stmt) {
+    return stmt.step() ? stmt.column_text_opt(0) : std::nullopt;
+}
+
+// The largest stored end, an open row's start standing in, in text order (see kLastEndFrom).
+std::optional<std::string> last_end(sqlite::Connection& db, const UnboundedRows& unbounded) {
+    const auto of_all = [&] {
+        sqlite::Statement all = db.prepare(statements::kLastEndOfAll);
+        return text_of(all);
+    };
+    sqlite::Statement top = db.prepare(statements::kLastStart);
+    std::optional<std::string> last_start = text_of(top);
+    std::optional<std::int64_t> last = last_start ? read_storage_micros(*last_start) : std::nullopt;
+    sqlite::Statement below = db.prepare(statements::kLastStartBefore);
+    for (int passed = 0; last_start && !last && passed < kOtherStartsPassed; ++passed) {
+        below.reset();
+        below.bind(1, *last_start);
+        last_start = text_of(below);
+        last = last_start ? read_storage_micros(*last_start) : std::nullopt;
+    }
+    if (!last) {
+        return of_all(); // no row, or no start in the storage form near the top
+    }
+    sqlite::Statement longest = db.prepare(statements::kLongestDuration);
+    const std::int64_t seconds = longest.step() && !longest.is_null(0) ? longest.column_int64(0) : 0;
+    if (seconds < 0 || seconds > kCalendarSeconds) {
+        return of_all();
+    }
+    // A few seconds more than the duration allows cover the text order of fractions.
+    const std::int64_t bound = (floor_div(*last, kMicrosPerSecond) - seconds - 4) * kMicrosPerSecond;
+    sqlite::Statement from = db.prepare(statements::kLastEndFrom);
+    from.bind(1, bound < days_from_civil(1, 1, 1) * kMicrosPerDay
+                     ? std::string()
+                     : to_storage_timestamp(DateTime::from_utc_micros(bound)));
+    std::optional<std::string> found = text_of(from);
+    keep_larger(found, unbounded.latest_end(db));
+    // The last start's own row gives at least its start, unless its end sorts below it.
+    if (!found || *found < *last_start) {
+        return of_all();
+    }
+    return found;
+}
+
 // The write-ahead log still holds pages of deleted rows until a checkpoint empties it.
 void checkpoint(sqlite::Connection& db) {
     try {
@@ -77,18 +131,13 @@ ReadResult<DashboardRepository::DatabaseStats> DashboardRepository::get_database
         sqlite::Connection db = connect(READ_BUSY_TIMEOUT_MS);
         // One read transaction: the ids of the rows and their count see the same rows.
         sqlite::Transaction read(db);
-        {
-            std::scoped_lock lock(state().mutex);
-            state().rows.sync(db, m_database_path);
-            stats.total_sessions = state().rows.count(db);
-        }
-        {
-            sqlite::Statement stmt = statements::prepare(db, statements::kDatabaseStats);
-            if (stmt.step()) {
-                stats.earliest_date = date_of(stmt.column_text_opt(0));
-                stats.latest_date = date_of(stmt.column_text_opt(1));
-            }
-        }
+        std::scoped_lock lock(state().mutex);
+        const RowWatermark::Reading& rows = state().rows.sync(db, m_database_path);
+        stats.total_sessions = state().rows.count(db);
+        state().unbounded.sync(db, rows);
+        sqlite::Statement first = db.prepare(statements::kFirstStart);
+        stats.earliest_date = date_of(text_of(first));
+        stats.latest_date = date_of(last_end(db, state().unbounded));
         read.commit();
     } catch (const std::exception& error) {
         return {DatabaseStats{stats.size_bytes, 0, std::nullopt, std::nullopt},

@@ -12,6 +12,7 @@
 #include "database/dashboard.h"
 #include "database/dashboard_internal.h"
 #include "database/read_statements.h"
+#include "database/unbounded_rows.h"
 #include "utils/app_names.h"
 #include "utils/settings.h"
 #include "utils/unicode.h"
@@ -99,10 +100,10 @@ std::optional<std::int64_t> read_storage_form(std::string_view text) {
 
 // The lower bound on start_time of the rows with a stored duration: the range start pushed
 // back by the longest stored duration, so the index scan begins near the range instead of
-// at the oldest row. A row with a duration is shorter than its whole seconds plus one; two
-// more seconds cover the text order of fractions. Rows without one (the open row, and
-// damaged rows whose end may still reach into the range) that began before the bound come
-// from a second statement. No bound ("", before every text) when it would fall before
+// at the oldest row. A row its duration bounds lasts at most that duration and two seconds;
+// one more second covers the text order of fractions. The open row that began before the
+// bound comes from a second statement, and the rows their durations do not bound come apart
+// (database/unbounded_rows.h). No bound ("", before every text) when it would fall before
 // year 1.
 std::string near_lower_bound(sqlite::Connection& db, std::int64_t from) {
     sqlite::Statement longest = db.prepare(statements::kLongestDuration);
@@ -152,6 +153,10 @@ std::optional<std::int64_t> read_timestamp_micros(std::string_view text) {
         return parsed->utc_micros();
     }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> read_storage_micros(std::string_view text) {
+    return read_storage_form(text);
 }
 
 namespace {
@@ -314,9 +319,10 @@ std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
                      storage_form};
 }
 
-RangeQuery::RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t to, RowReader& reader)
+RangeQuery::RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t to, RowReader& reader,
+                       const UnboundedRows& unbounded)
     : m_near(statements::prepare(db, statements::kNearRows)), m_early(statements::prepare(db, statements::kEarlyRows)),
-      m_reader(reader), m_from(from), m_to(to) {
+      m_reader(reader), m_unbounded(unbounded), m_from(from), m_to(to) {
     // Text comparison puts "…:00.3Z" before "…:00Z", so a row ending just after `from` with a
     // fraction would be lost; binding the lower bound a second earlier keeps the query a
     // superset, and the exact test in next() decides.
@@ -327,9 +333,26 @@ RangeQuery::RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t t
     for (sqlite::Statement* stmt : {&m_near, &m_early}) {
         stmt->bind(1, to_text).bind(2, now_text).bind(3, from_text).bind(4, near_text);
     }
+    const std::vector<std::int64_t> apart = unbounded.overlapping(from, to);
+    if (apart.empty()) {
+        return;
+    }
+    sqlite::Statement by_id = db.prepare(statements::kRowById);
+    for (const std::int64_t id : apart) {
+        by_id.reset();
+        by_id.bind(1, id);
+        if (!by_id.step()) {
+            continue; // deleted since
+        }
+        if (auto parsed = m_reader.read(stored_row(by_id)); parsed && parsed->end > m_from && parsed->start < m_to) {
+            m_apart.push_back(*parsed);
+        }
+    }
+    std::stable_sort(m_apart.begin(), m_apart.end(),
+                     [](const ParsedRow& a, const ParsedRow& b) { return a.start < b.start; });
 }
 
-const ParsedRow* RangeQuery::next() {
+bool RangeQuery::next_bounded(ParsedRow& row) {
     for (;;) {
         if (!m_near_ready && !m_near_done) {
             m_near_done = !m_near.step();
@@ -340,7 +363,7 @@ const ParsedRow* RangeQuery::next() {
             m_early_ready = !m_early_done;
         }
         if (!m_near_ready && !m_early_ready) {
-            return nullptr;
+            return false;
         }
         // The earlier start by text, as ORDER BY start_time would give; the chosen
         // statement's texts stay valid until it steps again.
@@ -348,11 +371,34 @@ const ParsedRow* RangeQuery::next() {
             m_early_ready && (!m_near_ready || m_early.column_text_view(2) < m_near.column_text_view(2));
         sqlite::Statement& source = early_first ? m_early : m_near;
         (early_first ? m_early_ready : m_near_ready) = false;
+        if (!m_unbounded.empty() && m_unbounded.contains(source.column_int64(5))) {
+            continue; // it comes with the unbounded rows
+        }
         if (auto parsed = m_reader.read(stored_row(source)); parsed && parsed->end > m_from && parsed->start < m_to) {
-            m_row = *parsed;
-            return &m_row;
+            row = *parsed;
+            return true;
         }
     }
+}
+
+const ParsedRow* RangeQuery::next() {
+    if (m_apart.empty()) {
+        return next_bounded(m_row) ? &m_row : nullptr;
+    }
+    if (!m_pending_ready && !m_bounded_done) {
+        m_pending_ready = next_bounded(m_pending);
+        m_bounded_done = !m_pending_ready;
+    }
+    if (m_apart_next < m_apart.size() && (!m_pending_ready || m_apart[m_apart_next].start < m_pending.start)) {
+        m_row = m_apart[m_apart_next++];
+        return &m_row;
+    }
+    if (!m_pending_ready) {
+        return nullptr;
+    }
+    m_row = m_pending;
+    m_pending_ready = false;
+    return &m_row;
 }
 
 std::int64_t merge_float_intervals(std::vector<Interval> intervals) {

@@ -96,6 +96,9 @@ struct ParsedRow {
 // A stored time stamp in microseconds since the epoch; nullopt when unreadable.
 // The storage form is read directly; any other ISO-8601 text goes through parse_timestamp.
 std::optional<std::int64_t> read_timestamp_micros(std::string_view text);
+// The same for the storage form alone ("YYYY-MM-DDTHH:MM:SS[.ffffff]Z"), whose text order is
+// its time order to within a second; nullopt for any other text.
+std::optional<std::int64_t> read_storage_micros(std::string_view text);
 
 // Display names and exclusion answers per (application, title), made once: naming every
 // title afresh would cost more than reading the rows. A table serves one exclusion list.
@@ -177,22 +180,34 @@ private:
 // The range query: the rows that overlap [from, to) in microseconds (an open row up to
 // now), read by `reader` and tested again against the exact bounds, by ascending start. The
 // bounds are compared with the stored text as text, so the query is only a coarse
-// superset; its cost follows the rows near the range, not the whole history.
+// superset; its cost follows the rows near the range, not the whole history. The rows whose
+// stored duration does not bound them come from `unbounded`, by their times.
+class UnboundedRows; // database/unbounded_rows.h
 class RangeQuery {
 public:
     // Throws sqlite::Error.
-    RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t to, RowReader& reader);
+    RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t to, RowReader& reader,
+               const UnboundedRows& unbounded);
     // The next row, or null after the last. Throws sqlite::Error.
     const ParsedRow* next();
 
 private:
+    // The next row of the two statements into `row`, or false after the last.
+    bool next_bounded(ParsedRow& row);
+
     sqlite::Statement m_near;  // rows that start at most the longest stored duration before `from`
-    sqlite::Statement m_early; // rows without a stored duration that start earlier
+    sqlite::Statement m_early; // open rows that start earlier
     bool m_near_ready = false, m_near_done = false;
     bool m_early_ready = false, m_early_done = false;
     RowReader& m_reader;
+    const UnboundedRows& m_unbounded;
     std::int64_t m_from;
     std::int64_t m_to;
+    std::vector<ParsedRow> m_apart; // the unbounded rows that overlap, by start
+    std::size_t m_apart_next = 0;
+    ParsedRow m_pending{}; // the next row of the statements, while unbounded ones come first
+    bool m_pending_ready = false;
+    bool m_bounded_done = false;
     ParsedRow m_row{};
 };
 

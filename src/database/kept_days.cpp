@@ -99,7 +99,9 @@ Days day_figures(RepositoryState& state, SettingsManager& settings, sqlite::Conn
     Days result{state.kept_for(settings.get_excluded_applications()),
                 std::vector<DayPtr>(static_cast<std::size_t>(count))};
     KeptDays& kept = *result.owner;
-    kept.sync(db, state.rows.sync(db, state.database));
+    const RowWatermark::Reading& rows = state.rows.sync(db, state.database);
+    kept.sync(db, rows);
+    state.unbounded.sync(db, rows);
     // A range longer than the kept days can hold (a custom range over centuries) is read
     // afresh each time instead of pushing out every day kept for the pages.
     const bool keep_days = count <= static_cast<std::int64_t>(kMaxKeptDays);
@@ -125,7 +127,7 @@ Days day_figures(RepositoryState& state, SettingsManager& settings, sqlite::Conn
         const std::int64_t from = first_start + first * kMicrosPerDay;
         RowReader reader(settings, now, kept.naming());
         DayBuilder builder(from, days);
-        RangeQuery query(db, from, from + days * kMicrosPerDay, reader);
+        RangeQuery query(db, from, from + days * kMicrosPerDay, reader, state.unbounded);
         while (const ParsedRow* row = query.next()) {
             builder.add(*row);
         }
@@ -152,6 +154,11 @@ Days day_figures(RepositoryState& state, SettingsManager& settings, sqlite::Conn
 RowScan::RowScan(RepositoryState& state, SettingsManager& settings, sqlite::Connection& db, std::int64_t from,
                  std::int64_t to, const DateTime& now)
     : m_lock(state.mutex), m_kept(state.kept_for(settings.get_excluded_applications())),
-      m_reader(settings, now, m_kept->naming()), m_query(db, from, to, m_reader) {}
+      m_reader(settings, now, m_kept->naming()), m_query(db, from, to, m_reader, synced_unbounded(state, db)) {}
+
+const UnboundedRows& RowScan::synced_unbounded(RepositoryState& state, sqlite::Connection& db) {
+    state.unbounded.sync(db, state.rows.sync(db, state.database));
+    return state.unbounded;
+}
 
 } // namespace lumivane::dashboard_detail

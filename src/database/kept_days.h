@@ -24,6 +24,7 @@
 #include "database/day_figures.h"
 #include "database/query_cache.h"
 #include "database/row_watermark.h"
+#include "database/unbounded_rows.h"
 #include "models/read_status.h"
 
 namespace lumivane::dashboard_detail {
@@ -72,6 +73,7 @@ struct RepositoryState {
     std::vector<std::shared_ptr<KeptDays>> kept;
     // Kept across a reset, so that the file versions it hands out never repeat.
     RowWatermark rows;
+    UnboundedRows unbounded;
     // The number of today's sessions at the last read of them, so the next read makes room at once.
     std::size_t today_sessions = 0;
 
@@ -99,6 +101,9 @@ public:
     const ParsedRow* next() { return m_query.next(); }
 
 private:
+    // The state's unbounded rows, brought up to date with the file.
+    static const UnboundedRows& synced_unbounded(RepositoryState& state, sqlite::Connection& db);
+
     std::unique_lock<std::mutex> m_lock;
     std::shared_ptr<KeptDays> m_kept;
     RowReader m_reader;

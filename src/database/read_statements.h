@@ -1,7 +1,7 @@
 #pragma once
 
-// The dashboard's statements over the open row, the stored durations and the rows without
-// one, beside the helper that prepares them: their cost rests on the read indexes, so their
+// The dashboard's statements over the open row, the stored durations and the rows they do not
+// bound, beside the helper that prepares them: their cost rests on the read indexes, so their
 // query plans are checked together (tests/database/test_dashboard_indexes.cpp).
 //
 // The open row (at most one, the daemon's) is found through the store's unique partial
@@ -10,8 +10,8 @@
 // over the whole history; the statements name the index where {open_rows} stands. A file
 // without it (several open rows left by an older version, before the daemon's recovery has
 // closed them, or a file that the daemon never opened) is read with the marker left out.
-// Rows without a stored duration are the open row and rows with an end but no duration
-// (never written by the daemon); each kind comes from its own index.
+// A row that its stored duration does not bound (never written by the daemon) comes from the
+// dashboard's index of such rows.
 
 #include <string>
 #include <string_view>
@@ -35,21 +35,31 @@ inline constexpr std::string_view kLongestDuration =
 // The range query's two statements, parameters: ?1 the range's end, ?2 now (the end of an
 // open row), ?3 the range's start, ?4 the lower bound on the start of rows with a stored
 // duration (see near_lower_bound). The first gives the rows that start from that bound; the
-// second the rows without a stored duration that start before it: open rows, then rows
-// that have an end but no duration. The range query merges the two rather than SQLite in
-// one UNION ALL, which would cost a merge of every row; the second is a handful of rows.
+// second the open rows that start before it. The range query merges the two rather than
+// SQLite in one UNION ALL, which would cost a merge of every row; the second is a row or none.
+// The rows whose duration does not bound them come apart, by id (database/unbounded_rows.h).
 inline constexpr std::string_view kNearRows =
-    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions "
+    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time, id FROM app_sessions "
     "WHERE start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time >= ?4 ORDER BY start_time ASC";
 inline constexpr std::string_view kEarlyRows =
-    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions {open_rows} "
-    "WHERE end_time IS NULL AND duration_seconds IS NULL AND start_time < ?1 AND COALESCE(end_time, ?2) > ?3 "
-    "AND start_time < ?4 "
-    "UNION ALL "
-    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions "
-    "WHERE end_time IS NOT NULL AND duration_seconds IS NULL AND start_time < ?1 AND end_time > ?3 "
-    "AND start_time < ?4 "
-    "ORDER BY start_time ASC";
+    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time, id FROM app_sessions {open_rows} "
+    "WHERE end_time IS NULL AND start_time < ?1 AND ?2 > ?3 AND start_time < ?4 ORDER BY start_time ASC";
+inline constexpr std::string_view kRowById =
+    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions WHERE id = ?1";
+
+// The rows whose stored duration does not bound their times up to the id ?1, through the
+// dashboard's index of them; a file without it gives every row, read once per file.
+inline std::string unbounded_rows() {
+    return "SELECT id, start_time, end_time, duration_seconds FROM app_sessions INDEXED BY " +
+           std::string(schema::kUnboundedIndex) + " WHERE " + std::string(schema::kUnboundedRows) + " AND id <= ?1";
+}
+inline constexpr std::string_view kEveryRowsTimes =
+    "SELECT id, start_time, end_time, duration_seconds FROM app_sessions WHERE id <= ?1";
+// The new rows, ids from ?1 (not included) to ?2.
+inline constexpr std::string_view kNewRowsTimes =
+    "SELECT id, start_time, end_time, duration_seconds FROM app_sessions WHERE id > ?1 AND id <= ?2";
+inline constexpr std::string_view kStoredEndById =
+    "SELECT COALESCE(end_time, start_time) FROM app_sessions WHERE id = ?1";
 
 // Index lookups: the smallest and largest id, the earliest open row's start, whether the row
 // that had the largest id at the last sync is there and its start, the largest id's start, and
@@ -67,20 +77,18 @@ inline constexpr std::string_view kRowIdsSync =
 inline constexpr std::string_view kRowCount = "SELECT COUNT(*) FROM app_sessions";
 inline constexpr std::string_view kNewRowCount = "SELECT COUNT(*) FROM app_sessions WHERE id > ?1";
 
-// First start and last end (an open row's start standing in for its end) in one statement.
-// The last end is searched among the rows without a stored duration and the rows that start
-// within the longest stored duration (plus two seconds for the text order of fractions) of
-// the last start: any other row ends before the last start. Those parts are index lookups.
-inline constexpr std::string_view kDatabaseStats =
-    "SELECT (SELECT MIN(start_time) FROM app_sessions), "
-    "(SELECT MAX(last_end) FROM ("
-    " SELECT start_time AS last_end FROM app_sessions {open_rows} "
-    "  WHERE end_time IS NULL AND duration_seconds IS NULL"
-    " UNION ALL SELECT end_time FROM app_sessions WHERE end_time IS NOT NULL AND duration_seconds IS NULL"
-    " UNION ALL SELECT COALESCE(end_time, start_time) FROM app_sessions WHERE start_time >= COALESCE(("
-    "  SELECT strftime('%Y-%m-%dT%H:%M:%SZ', MAX(start_time), printf('-%d seconds', ("
-    "   SELECT MAX(duration_seconds) FROM app_sessions WHERE duration_seconds IS NOT NULL) + 2)) "
-    "  FROM app_sessions), '')))";
+// The statistics' first start and last end (an open row's start standing in for its end). The
+// last end is searched among the rows that start within the longest stored duration (and a
+// few seconds) of the last start in the storage form, ?1 that bound; any other row the
+// duration bounds ends before that start, and the unbounded rows come apart. The last start
+// is found from the top of the times index, down past the starts of other forms (?1 the start
+// found before). A file where none of that holds is read whole.
+inline constexpr std::string_view kFirstStart = "SELECT MIN(start_time) FROM app_sessions";
+inline constexpr std::string_view kLastStart = "SELECT MAX(start_time) FROM app_sessions";
+inline constexpr std::string_view kLastStartBefore = "SELECT MAX(start_time) FROM app_sessions WHERE start_time < ?1";
+inline constexpr std::string_view kLastEndFrom =
+    "SELECT MAX(COALESCE(end_time, start_time)) FROM app_sessions WHERE start_time >= ?1";
+inline constexpr std::string_view kLastEndOfAll = "SELECT MAX(COALESCE(end_time, start_time)) FROM app_sessions";
 
 // `sql` with every {open_rows} replaced by `clause`.
 inline std::string with_open_rows(std::string_view sql, std::string_view clause) {

@@ -41,18 +41,42 @@ inline constexpr std::string_view kCreateAppNameIndex =
 inline constexpr std::string_view kSingleOpenIndex = "idx_app_sessions_single_open";
 // The dashboard's own read indexes, which hold no entry of the open row, so that a change of
 // window writes none of their pages: the stored durations, which bound its range queries,
-// and the rows that have an end but no duration (never the daemon's; the index stays empty).
-// The dashboard finds the open row through the single-open index.
+// and the rows whose stored duration does not bound their times (never the daemon's; the
+// index stays empty). The dashboard finds the open row through the single-open index.
 inline constexpr std::string_view kCreateDurationIndex = "CREATE INDEX IF NOT EXISTS idx_app_sessions_duration "
                                                          "ON app_sessions(duration_seconds) "
                                                          "WHERE duration_seconds IS NOT NULL";
-inline constexpr std::string_view kCreateNoDurationIndex =
-    "CREATE INDEX IF NOT EXISTS idx_app_sessions_no_duration ON app_sessions(start_time) "
-    "WHERE duration_seconds IS NULL AND end_time IS NOT NULL";
-// Earlier versions of the dashboard made an index of the open row and a duration index over
-// every row (the open row's NULL included); both wrote pages at every change of window.
+// A row is bounded by its stored duration when both its times are time stamps in the storage
+// form and it lasts at most its duration and a second and a half, or when it is open with such
+// a start; any other row (a damaged or hand-edited one) is unbounded. The dashboard reads each
+// row's times itself; this test may call a row unbounded that it would not, never the other
+// way round: SQLite reads the times of a closed row only when their digits, fields and ranges
+// are valid (the day of the month checked against its month here), and an open row's start
+// that passes this test but not the dashboard's reading is dropped by both.
+inline constexpr std::string_view kUnboundedRows =
+    "NOT IFNULL("
+    "length(start_time) IN (20, 27) AND substr(start_time, 11, 1) = 'T' AND substr(start_time, -1) = 'Z' "
+    "AND (length(start_time) = 20 OR substr(start_time, 20, 1) = '.') AND substr(start_time, 1, 4) <> '0000' "
+    "AND substr(start_time, 12, 2) < '24' "
+    "AND date(julianday(substr(start_time, 1, 10))) IS substr(start_time, 1, 10) "
+    "AND (end_time IS NULL OR ("
+    "length(end_time) IN (20, 27) AND substr(end_time, 11, 1) = 'T' AND substr(end_time, -1) = 'Z' "
+    "AND (length(end_time) = 20 OR substr(end_time, 20, 1) = '.') AND substr(end_time, 1, 4) <> '0000' "
+    "AND substr(end_time, 12, 2) < '24' "
+    "AND date(julianday(substr(end_time, 1, 10))) IS substr(end_time, 1, 10) "
+    "AND duration_seconds IS NOT NULL "
+    "AND (julianday(end_time) - julianday(start_time)) * 86400.0 <= duration_seconds + 1.5)), 0)";
+inline constexpr std::string_view kUnboundedIndex = "idx_app_sessions_unbounded";
+inline std::string create_unbounded_index() {
+    return "CREATE INDEX IF NOT EXISTS " + std::string(kUnboundedIndex) + " ON app_sessions(start_time) WHERE " +
+           std::string(kUnboundedRows);
+}
+// Earlier versions of the dashboard made an index of the open row, a duration index over
+// every row (the open row's NULL included), both of which wrote pages at every change of
+// window, and an index of the rows with an end but no duration, which the unbounded rows hold.
 inline constexpr std::string_view kEarlierOpenIndex = "idx_app_sessions_open";
 inline constexpr std::string_view kDurationIndex = "idx_app_sessions_duration";
+inline constexpr std::string_view kEarlierNoDurationIndex = "idx_app_sessions_no_duration";
 
 inline constexpr std::string_view kInsertOpen =
     "INSERT INTO app_sessions (app_name, window_title, start_time, end_time, duration_seconds, "

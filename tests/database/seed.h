@@ -65,7 +65,9 @@ private:
 // The read indexes that earlier versions of the dashboard made beside the daemon's.
 inline constexpr std::string_view kEarlierDashboardIndexes =
     "CREATE INDEX idx_app_sessions_open ON app_sessions(end_time) WHERE end_time IS NULL;"
-    "CREATE INDEX idx_app_sessions_duration ON app_sessions(duration_seconds);";
+    "CREATE INDEX idx_app_sessions_duration ON app_sessions(duration_seconds);"
+    "CREATE INDEX idx_app_sessions_no_duration ON app_sessions(start_time) "
+    "WHERE duration_seconds IS NULL AND end_time IS NOT NULL;";
 
 // A clock that always reads the given instant.
 inline Clock fixed_clock(std::string_view instant) {

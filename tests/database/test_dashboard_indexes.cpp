@@ -118,7 +118,8 @@ TEST_F(ReadIndexesTest, AFileWithTheEarlierIndexesIsReadAsBeforeAndGetsTheNewOne
     EXPECT_FALSE(now.contains("idx_app_sessions_open"));
     ASSERT_TRUE(now.contains("idx_app_sessions_duration"));
     EXPECT_NE(now.at("idx_app_sessions_duration").find("WHERE duration_seconds IS NOT NULL"), std::string::npos);
-    EXPECT_TRUE(now.contains("idx_app_sessions_no_duration"));
+    EXPECT_FALSE(now.contains("idx_app_sessions_no_duration"));
+    EXPECT_TRUE(now.contains("idx_app_sessions_unbounded"));
     for (const char* kept : {"idx_app_sessions_single_open", "idx_app_sessions_times", "idx_app_sessions_app_name"}) {
         EXPECT_EQ(now.at(kept), earlier.at(kept)) << kept;
     }
@@ -143,23 +144,31 @@ TEST_P(StatementPlanTest, EveryStatementGoesThroughAnIndex) {
     }
     const bool current = GetParam() == IndexSet::Current;
     const char* durations = "idx_app_sessions_duration";
-    const char* without_duration = current ? "idx_app_sessions_no_duration" : durations;
-    const struct {
+    const char* times = "idx_app_sessions_times";
+    struct Case {
         const char* name;
-        std::string_view sql;
+        std::string sql;
         std::vector<const char*> through;
-    } cases[] = {
-        {"the open row", statements::kOpenRow, {"idx_app_sessions_single_open"}},
-        {"the longest duration", statements::kLongestDuration, {durations}},
-        {"rows near the range", statements::kNearRows, {"idx_app_sessions_times"}},
-        {"rows without a stored duration", statements::kEarlyRows, {"idx_app_sessions_single_open", without_duration}},
-        {"the kept rows' check", statements::kRowIdsSync, {"idx_app_sessions_single_open"}},
-        {"the rows' count", statements::kRowCount, {}},
-        {"the count of new rows", statements::kNewRowCount, {"INTEGER PRIMARY KEY (rowid>?)"}},
-        {"the database statistics",
-         statements::kDatabaseStats,
-         {"idx_app_sessions_single_open", without_duration, durations, "idx_app_sessions_times"}},
     };
+    std::vector<Case> cases = {
+        {"the open row", std::string(statements::kOpenRow), {"idx_app_sessions_single_open"}},
+        {"the longest duration", std::string(statements::kLongestDuration), {durations}},
+        {"rows near the range", std::string(statements::kNearRows), {times}},
+        {"open rows begun earlier", std::string(statements::kEarlyRows), {"idx_app_sessions_single_open"}},
+        {"a row by its id", std::string(statements::kRowById), {"INTEGER PRIMARY KEY (rowid=?)"}},
+        {"the new rows' times", std::string(statements::kNewRowsTimes), {"INTEGER PRIMARY KEY (rowid>? AND rowid<?)"}},
+        {"the kept rows' check", std::string(statements::kRowIdsSync), {"idx_app_sessions_single_open"}},
+        {"the rows' count", std::string(statements::kRowCount), {}},
+        {"the count of new rows", std::string(statements::kNewRowCount), {"INTEGER PRIMARY KEY (rowid>?)"}},
+        {"the first start", std::string(statements::kFirstStart), {times}},
+        {"the last start", std::string(statements::kLastStart), {times}},
+        {"the last start below another", std::string(statements::kLastStartBefore), {times}},
+        {"the last end near the last start", std::string(statements::kLastEndFrom), {times}},
+    };
+    if (current) {
+        // A file without the index is read whole once instead.
+        cases.push_back({"the unbounded rows", statements::unbounded_rows(), {"idx_app_sessions_unbounded"}});
+    }
     sqlite::Connection db(m_db_path, sqlite::Connection::Mode::ReadWrite);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

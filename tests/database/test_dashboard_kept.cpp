@@ -106,6 +106,12 @@ protected:
         return stmt.column_int64(0);
     }
     std::int64_t max_id() { return scalar("SELECT COALESCE(MAX(id), 0) FROM app_sessions"); }
+    // The stored duration of a row, as a hand edit could leave it.
+    void set_duration(std::int64_t id, std::int64_t seconds) {
+        sqlite::Connection db(m_db_path);
+        sqlite::Statement set = db.prepare("UPDATE app_sessions SET duration_seconds = ? WHERE id = ?");
+        set.bind(1, seconds).bind(2, id).run();
+    }
     std::int64_t row_count() { return scalar("SELECT COUNT(*) FROM app_sessions"); }
     // Away (or paused) until `t`: the session ends at its last sample, the next starts at `t`.
     void away_until(const DateTime& t, const char* app, const char* title) {
@@ -157,7 +163,7 @@ protected:
         if (GetParam() == StartingIndexes::Earlier) {
             m_kept.reset();
             sqlite::Connection db(m_db_path);
-            db.exec("DROP INDEX idx_app_sessions_duration; DROP INDEX idx_app_sessions_no_duration;");
+            db.exec("DROP INDEX idx_app_sessions_duration; DROP INDEX idx_app_sessions_unbounded;");
             db.exec(test::kEarlierDashboardIndexes);
             m_kept = std::make_unique<DashboardRepository>(m_db_path, *m_settings, clock());
         }
@@ -295,6 +301,11 @@ TEST_P(KeptFiguresOnFilesTest, KeptFiguresEqualFreshOnesThroughEveryKindOfChange
              heartbeat(6);
          }},
         {"time goes on with that row", [&] { heartbeat(30); }},
+        {"a row whose stored duration is far shorter than its times",
+         [&] {
+             set_duration(seed().closed("slack", "Huddle", "2026-03-21T07:00:00Z", stamp(m_now.plus_seconds(-90))), 30);
+             heartbeat(6);
+         }},
         {"the file is replaced by an older copy while no page reads the days, and the daemon writes past its "
          "last row",
          [&] {
@@ -558,6 +569,111 @@ TEST_F(KeptFiguresTest, CallsFromTwoThreadsAtOnce) {
     stop = true;
     worker.join();
     expect_kept_equals_fresh("after calls from two threads");
+}
+
+// Rows of a damaged or hand-edited file whose stored duration disagrees with their times: every
+// read finds each of them by its times, in every range that it overlaps, and the kept figures
+// equal fresh ones. Each file also holds one sound row, long before, whose duration bounds the
+// range queries.
+TEST_F(KeptFiguresTest, RowsWhoseStoredDurationDisagreesWithTheirTimesAreFoundByEveryRead) {
+    const Date today = local_date_of(m_now); // Friday 27 March, from 26 March 23:00 UTC
+    const Date yesterday = today.plus_days(-1);
+    const struct {
+        const char* name;
+        const char* start;
+        std::optional<std::string> end;
+        std::optional<std::int64_t> duration;
+        std::int64_t today;
+        std::int64_t yesterday;
+        std::int64_t month; // the last 30 days
+    } cases[] = {
+        {"a duration of minutes for a row of hours", "2026-03-26T14:00:00Z", "2026-03-27T08:00:00Z", 600, 32400, 32400,
+         64800 + 600},
+        {"a duration of minutes for a row of weeks (the sound row lies within it)", "2026-03-01T10:00:00Z",
+         "2026-03-27T08:00:00Z", 120, 32400, 86400, 26 * 86400 - 7200},
+        {"an end that cannot be read beside a stored duration", "2026-03-20T08:00:00Z", "soon", 300, 39600, 86400,
+         7 * 86400 + 7200 + 600},
+        {"an end in another offset that sorts before the range", "2026-03-26T20:00:00Z", "2026-03-26T20:00:00-13:00",
+         60, 36000, 10800, 46800 + 600},
+        {"a start in another offset that sorts after the range", "2026-03-27T05:00:00+08:00", "2026-03-26T22:00:00Z",
+         3600, 0, 3600, 3600 + 600},
+        {"no stored duration", "2026-03-26T20:00:00Z", "2026-03-27T01:00:00Z", std::nullopt, 7200, 10800, 18000 + 600},
+        {"an end on 30 February, which cannot be read", "2026-02-28T10:00:00Z", "2026-02-30T10:00:00Z", 60, 39600,
+         86400, 27 * 86400},
+        {"an end at 24:00, which cannot be read", "2026-03-26T20:00:00Z", "2026-03-26T24:00:00Z", 14400, 39600, 10800,
+         50400 + 600},
+    };
+    // Read through the dashboard's index of such rows, and from a file without it (one that
+    // could not be written when the dashboard started).
+    for (const bool indexed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (indexed ? "" : ", without the index"));
+            test::TempDir dir;
+            const auto path = dir / "lumivane.db";
+            const auto drop_index = [&] {
+                if (!indexed) {
+                    sqlite::Connection(path).exec("DROP INDEX IF EXISTS idx_app_sessions_unbounded");
+                }
+            };
+            {
+                test::SeedDatabase db(path);
+                db.closed("firefox", "Mail", "2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z");
+                const std::int64_t id = db.add("code", std::string("damaged.cpp"), std::string(c.start), c.end, c.end);
+                sqlite::Statement set =
+                    db.connection().prepare("UPDATE app_sessions SET duration_seconds = ? WHERE id = ?");
+                if (c.duration) {
+                    set.bind(1, *c.duration);
+                } else {
+                    set.bind_null(1);
+                }
+                set.bind(2, id).run();
+            }
+            // The kept repository first reads what the Dashboard and the Reports page read at start,
+            // so its later figures rest on the days it keeps from those reads.
+            DashboardRepository kept(path, *m_settings, clock());
+            drop_index();
+            kept.load_snapshot();
+            kept.load_reports_data(7);
+
+            const DashboardSnapshot snapshot = kept.load_snapshot();
+            EXPECT_EQ(snapshot.total_today_seconds, c.today);
+            EXPECT_EQ(snapshot.total_yesterday_seconds, c.yesterday);
+            EXPECT_EQ(kept.load_reports_data(1).value->total_screen_time_seconds, c.today);
+            EXPECT_EQ(kept.load_reports_data(1, yesterday, yesterday).value->total_screen_time_seconds, c.yesterday);
+            EXPECT_EQ(kept.load_reports_data(30).value->total_screen_time_seconds, c.month);
+
+            DashboardRepository fresh(path, *m_settings, clock());
+            drop_index();
+            EXPECT_EQ(fresh.load_reports_data(30).value->total_screen_time_seconds, c.month);
+            EXPECT_EQ(fresh.load_snapshot(yesterday).total_today_seconds, c.yesterday);
+            std::int64_t details = 0;
+            for (const AppDetailedStats& app : fresh.load_app_details(1).value) {
+                details += app.duration_seconds;
+            }
+            EXPECT_EQ(details, c.today);
+            std::int64_t timeline = 0;
+            for (const TimelineSession& session : fresh.load_timeline_sessions().value) {
+                timeline += session.duration_seconds;
+            }
+            EXPECT_EQ(timeline, c.today);
+            const auto insights = fresh.load_insights_data().value;
+            EXPECT_EQ(insights ? insights->most_used_app_duration : 0, c.today);
+
+            // The latest date is that of the largest stored end (an open row's start standing in).
+            std::optional<Date> latest;
+            {
+                sqlite::Connection db(path);
+                sqlite::Statement last = db.prepare("SELECT MAX(COALESCE(end_time, start_time)) FROM app_sessions");
+                last.step();
+                if (const auto at = parse_timestamp(last.column_text(0))) {
+                    const CivilTime civil = at->civil();
+                    latest = Date(civil.year, civil.month, civil.day);
+                }
+            }
+            EXPECT_EQ(fresh.get_database_stats().value.latest_date, latest);
+            EXPECT_EQ(kept.get_database_stats(), fresh.get_database_stats());
+        }
+    }
 }
 
 TEST_F(KeptFiguresTest, YesterdaysSwitchesFollowTheSameGroupingAsToday) {
