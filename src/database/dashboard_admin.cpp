@@ -68,15 +68,14 @@ std::optional<std::string> last_end(sqlite::Connection& db, const UnboundedRows&
     };
     sqlite::Statement top = db.prepare(statements::kLastStart);
     std::optional<std::string> last_start = text_of(top);
-    std::optional<std::int64_t> last = last_start ? read_storage_micros(*last_start) : std::nullopt;
     sqlite::Statement below = db.prepare(statements::kLastStartBefore);
-    for (int passed = 0; last_start && !last && passed < kOtherStartsPassed; ++passed) {
+    for (int passed = 0; last_start && !read_storage_micros(*last_start) && passed < kOtherStartsPassed; ++passed) {
         below.reset();
         below.bind(1, *last_start);
         last_start = text_of(below);
-        last = last_start ? read_storage_micros(*last_start) : std::nullopt;
     }
-    if (!last) {
+    const std::optional<std::int64_t> last = last_start ? read_storage_micros(*last_start) : std::nullopt;
+    if (!last_start || !last) {
         return of_all(); // no row, or no start in the storage form near the top
     }
     sqlite::Statement longest = db.prepare(statements::kLongestDuration);

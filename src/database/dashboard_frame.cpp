@@ -321,7 +321,8 @@ std::optional<ParsedRow> RowReader::read(const StoredRow& row) {
 
 RangeQuery::RangeQuery(sqlite::Connection& db, std::int64_t from, std::int64_t to, RowReader& reader,
                        const UnboundedRows& unbounded)
-    : m_near(statements::prepare(db, statements::kNearRows)), m_early(statements::prepare(db, statements::kEarlyRows)),
+    : m_near(statements::prepare(db, statements::with_ids(statements::kNearRows, !unbounded.empty()))),
+      m_early(statements::prepare(db, statements::with_ids(statements::kEarlyRows, !unbounded.empty()))),
       m_reader(reader), m_unbounded(unbounded), m_from(from), m_to(to) {
     // Text comparison puts "…:00.3Z" before "…:00Z", so a row ending just after `from` with a
     // fraction would be lost; binding the lower bound a second earlier keeps the query a

@@ -37,13 +37,15 @@ inline constexpr std::string_view kLongestDuration =
 // duration (see near_lower_bound). The first gives the rows that start from that bound; the
 // second the open rows that start before it. The range query merges the two rather than
 // SQLite in one UNION ALL, which would cost a merge of every row; the second is a row or none.
-// The rows whose duration does not bound them come apart, by id (database/unbounded_rows.h).
+// The rows whose duration does not bound them come apart (database/unbounded_rows.h); while a
+// file has any, {id} stands for a sixth column, the id, that tells them apart.
 inline constexpr std::string_view kNearRows =
-    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time, id FROM app_sessions "
+    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time{id} FROM app_sessions "
     "WHERE start_time < ?1 AND COALESCE(end_time, ?2) > ?3 AND start_time >= ?4 ORDER BY start_time ASC";
 inline constexpr std::string_view kEarlyRows =
-    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time, id FROM app_sessions {open_rows} "
+    "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time{id} FROM app_sessions {open_rows} "
     "WHERE end_time IS NULL AND start_time < ?1 AND ?2 > ?3 AND start_time < ?4 ORDER BY start_time ASC";
+inline constexpr std::string_view kIdMarker = "{id}";
 inline constexpr std::string_view kRowById =
     "SELECT app_name, window_title, start_time, end_time, last_heartbeat_time FROM app_sessions WHERE id = ?1";
 
@@ -61,21 +63,22 @@ inline constexpr std::string_view kNewRowsTimes =
 inline constexpr std::string_view kStoredEndById =
     "SELECT COALESCE(end_time, start_time) FROM app_sessions WHERE id = ?1";
 
-// Index lookups: the smallest and largest id, the earliest open row's start, whether the row
-// that had the largest id at the last sync is there and its start, the largest id's start, and
-// the schema's version (which SQLite's backup into a file also changes).
+// Index lookups, in one row unless the table is empty: the largest id and its row's start, the
+// smallest id, the earliest open row's start, and the start of the row ?1 (null when it is gone;
+// every row has a start).
 inline constexpr std::string_view kRowIdsSync =
-    "SELECT (SELECT MIN(id) FROM app_sessions), (SELECT MAX(id) FROM app_sessions), "
+    "SELECT id, start_time, (SELECT MIN(id) FROM app_sessions), "
     "(SELECT MIN(start_time) FROM app_sessions {open_rows} WHERE end_time IS NULL), "
-    "EXISTS (SELECT 1 FROM app_sessions WHERE id = ?1), (SELECT start_time FROM app_sessions WHERE id = ?1), "
-    "(SELECT start_time FROM app_sessions WHERE id = (SELECT MAX(id) FROM app_sessions)), "
-    "(SELECT schema_version FROM pragma_schema_version)";
+    "(SELECT start_time FROM app_sessions WHERE id = ?1) FROM app_sessions "
+    "WHERE id = (SELECT MAX(id) FROM app_sessions)";
+// The schema's version, which SQLite's backup into a file also changes.
+inline constexpr std::string_view kSchemaVersion = "PRAGMA schema_version";
 
 // The number of rows walks the pages of the smallest index that holds every row (the
 // application names'); counting the entries of a partial index one by one costs more. The
 // rows added since a sync are a range of the row id.
 inline constexpr std::string_view kRowCount = "SELECT COUNT(*) FROM app_sessions";
-inline constexpr std::string_view kNewRowCount = "SELECT COUNT(*) FROM app_sessions WHERE id > ?1";
+inline constexpr std::string_view kNewRowCount = "SELECT COUNT(*) FROM app_sessions WHERE id > ?1 AND id <= ?2";
 
 // The statistics' first start and last end (an open row's start standing in for its end). The
 // last end is searched among the rows that start within the longest stored duration (and a
@@ -90,19 +93,26 @@ inline constexpr std::string_view kLastEndFrom =
     "SELECT MAX(COALESCE(end_time, start_time)) FROM app_sessions WHERE start_time >= ?1";
 inline constexpr std::string_view kLastEndOfAll = "SELECT MAX(COALESCE(end_time, start_time)) FROM app_sessions";
 
-// `sql` with every {open_rows} replaced by `clause`.
-inline std::string with_open_rows(std::string_view sql, std::string_view clause) {
+// `sql` with every `marker` replaced by `clause`.
+inline std::string replaced(std::string_view sql, std::string_view marker, std::string_view clause) {
     std::string text;
     text.reserve(sql.size() + clause.size());
     for (std::size_t at = 0;;) {
-        const std::size_t marker = sql.find(kOpenRowsMarker, at);
-        text.append(sql.substr(at, marker - at));
-        if (marker == std::string_view::npos) {
+        const std::size_t found = sql.find(marker, at);
+        text.append(sql.substr(at, found - at));
+        if (found == std::string_view::npos) {
             return text;
         }
         text.append(clause);
-        at = marker + kOpenRowsMarker.size();
+        at = found + marker.size();
     }
+}
+inline std::string with_open_rows(std::string_view sql, std::string_view clause) {
+    return replaced(sql, kOpenRowsMarker, clause);
+}
+// `sql` with its {id} standing for the id column, or for nothing.
+inline std::string with_ids(std::string_view sql, bool ids) {
+    return replaced(sql, kIdMarker, ids ? ", id" : "");
 }
 
 // Prepares `sql` through the single-open index, or without naming it when the file has

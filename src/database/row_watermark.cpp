@@ -1,12 +1,9 @@
 #include "database/row_watermark.h"
 
-#include <sqlite3.h>
-
 #include <array>
 #include <atomic>
 #include <fstream>
 #include <limits>
-#include <memory>
 #include <system_error>
 
 #include "database/dashboard_internal.h"
@@ -75,36 +72,31 @@ bool RowWatermark::same_file(const FileStamp& before, const FileStamp& now) {
 
 const RowWatermark::Reading& RowWatermark::sync(sqlite::Connection& db, const std::filesystem::path& file) {
     // The counter first: a reset that ends while the ids are read is seen at the next sync. The
-    // file's stamp before the rows: a change after it shows in the next stamp.
+    // file's stamp and its schema before the rows: a change after them shows at the next sync.
     const std::uint64_t generation = g_rows_rewritten.load();
     const FileStamp stamp = stamp_of(file);
-    // The ids and the count of the new rows see the same rows.
-    std::unique_ptr<sqlite::Transaction> read;
-    if (sqlite3_get_autocommit(db.handle()) != 0) {
-        read = std::make_unique<sqlite::Transaction>(db);
-    }
+    const std::int64_t schema = db.query_int(statements::kSchemaVersion);
 
     sqlite::Statement ids = statements::prepare(db, statements::kRowIdsSync);
     ids.bind(1, m_reading.last);
-    ids.step();
+    const bool any = ids.step();
     const auto text_or_null = [&](int column) {
-        return ids.is_null(column) ? std::nullopt : std::optional<std::string>(ids.column_text(column));
+        return !any || ids.is_null(column) ? std::nullopt : std::optional<std::string>(ids.column_text(column));
     };
-    const bool empty = ids.is_null(1);
-    const std::int64_t min_id = empty ? 0 : ids.column_int64(0);
-    Reading now{m_reading.file, generation, empty ? 0 : ids.column_int64(1), 0};
-    if (ids.is_null(2)) {
+    Reading now{m_reading.file, generation, any ? ids.column_int64(0) : 0, 0};
+    std::optional<std::string> last_start = text_or_null(1);
+    const std::int64_t min_id = any ? ids.column_int64(2) : 0;
+    if (!any || ids.is_null(3)) {
         now.open_since = std::numeric_limits<std::int64_t>::max();
-    } else if (const auto open = read_timestamp_micros(ids.column_text_view(2))) {
+    } else if (const auto open = read_timestamp_micros(ids.column_text_view(3))) {
         now.open_since = *open - kMicrosPerSecond;
     } else {
         now.open_since = std::numeric_limits<std::int64_t>::min();
     }
     // The row last seen with the largest id still there as it was: a file replaced by another
     // (an older copy, or a new database) whose ids have since grown past it has other rows.
-    const bool same_last_row = m_reading.last == 0 || (ids.column_int64(3) != 0 && text_or_null(4) == m_last_start);
-    std::optional<std::string> last_start = text_or_null(5);
-    const std::int64_t schema = ids.column_int64(6);
+    const std::optional<std::string> since_start = text_or_null(4);
+    const bool same_last_row = m_reading.last == 0 || (since_start && since_start == m_last_start);
 
     const bool same = m_synced && generation == m_reading.generation && same_file(m_stamp, stamp) &&
                       schema == m_schema && min_id == m_min_id && now.last >= m_reading.last && same_last_row;
@@ -115,13 +107,10 @@ const RowWatermark::Reading& RowWatermark::sync(sqlite::Connection& db, const st
         count = m_count;
         if (now.last > m_reading.last) {
             sqlite::Statement added = db.prepare(statements::kNewRowCount);
-            added.bind(1, m_reading.last);
+            added.bind(1, m_reading.last).bind(2, now.last);
             added.step();
             *count += added.column_int64(0);
         }
-    }
-    if (read) {
-        read->commit();
     }
 
     m_synced = true;
