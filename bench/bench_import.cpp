@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
         {
             sqlite::Connection db(target);
             db.exec(schema::kCreateDurationIndex);
-            db.exec(schema::kCreateNoDurationIndex);
+            db.exec(schema::create_unbounded_index());
         }
         DaemonWriter writer(target);
         LockProbe probe(target);

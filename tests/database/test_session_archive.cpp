@@ -180,7 +180,7 @@ TEST_F(SessionArchiveTest, TheStoredRowCheckGoesThroughTheStartTimeIndex) {
         store.initialize(SQLiteSessionStore::Backup::Keep);
     }
     m_seed.connection().exec(schema::kCreateDurationIndex);
-    m_seed.connection().exec(schema::kCreateNoDurationIndex);
+    m_seed.connection().exec(schema::create_unbounded_index());
     sqlite::Statement plan =
         m_seed.connection().prepare("EXPLAIN QUERY PLAN " + std::string(archive_detail::kStoredSession));
     plan.bind_all("2026-03-01T00:00:00Z", "firefox", "News");
