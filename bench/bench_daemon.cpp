@@ -2,22 +2,33 @@
 //
 //   bench_daemon cpu                        CPU per sample without the time asleep (samples back
 //                                           to back), peak memory
-//   bench_daemon disk [steady|titles] [wal|rollback] [year]
+//   bench_daemon disk [steady|titles] [wal|rollback] [year [4096] [readthrough]]
 //                                           bytes and syncs of one tracked hour: an unchanged
 //                                           window (steady), or a title change every 12 s with
 //                                           the dashboard's read indexes present (titles); on a
-//                                           new database, or after a year of data (year)
-//   bench_daemon process [seconds]          the real `lumivane` beside this program and a bare
+//                                           new database, or after a year of data (year), made
+//                                           with 4,096-byte pages as older versions did (4096),
+//                                           read through once before, as a backup program does
+//                                           (readthrough; see prepare_year_file)
+//   bench_daemon process [seconds] [titles] [year [4096] [readthrough]]
+//                                           the real `lumivane` beside this program and a bare
 //                                           loop doing the same reads and writes (the floor),
 //                                           both at the default 3-s interval for that long
-//                                           (default 90): CPU and wake-ups per sample, memory
+//                                           (default 90): CPU and wake-ups per sample, memory,
+//                                           and the bytes the kernel sends to the disk for each
+//                                           (write_bytes of /proc/PID/io, per tracked hour);
+//                                           titles, year, 4096 and readthrough as for disk
 //   bench_daemon start [rows]               peak memory and time of the real daemon starting on
 //                                           a year of data (default 1,000,000 rows) and on an
 //                                           empty database
 //
 // cpu and disk drive the real provider, settings manager, tracker and store in this process
 // with a fake clock, so an hour of samples takes a moment; every byte and sync SQLite makes
-// is counted by a VFS that forwards to the default one.
+// is counted by a VFS that forwards to the default one. `process` shows what the kernel
+// counts over real time (write_bytes): a block of the page cache each time it turns dirty, so
+// a page written again after a sync or a write-back counts again, and a page written into a
+// large block counts as the whole block. The files go into a folder made in the current
+// directory, which must be on a disk (a tmpfs counts nothing).
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +47,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,7 +110,32 @@ fs::path make_folder() {
         std::perror("mkdtemp");
         std::exit(1);
     }
+    constexpr long kTmpfsMagic = 0x01021994;
+    struct statfs fs_info {};
+    if (::statfs(pattern.c_str(), &fs_info) == 0 && static_cast<long>(fs_info.f_type) == kTmpfsMagic) {
+        std::fprintf(stderr, "note: %s is on a tmpfs, where nothing reaches a disk (write_bytes stay 0)\n",
+                     pattern.c_str());
+    }
     return pattern;
+}
+
+// A year's file out of the page cache, as after a reboot: the store's reads at start (in the
+// order of its trees) then bring in what it needs in small blocks of memory. With `read_through`
+// the file is read once from start to end, as a backup program or a copy does: read-ahead then
+// keeps it in large blocks, and the kernel counts a later write of a single page as the whole
+// block turned dirty in write_bytes, although only the changed 4 KiB go to the disk.
+void prepare_year_file(const fs::path& path, bool read_through) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        std::perror("open");
+        return;
+    }
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    std::vector<char> buffer(1 << 20);
+    while (read_through && ::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
 }
 
 void write_text(const fs::path& path, const std::string& text) {
@@ -185,7 +222,7 @@ int run_cpu() {
     return 0;
 }
 
-int run_disk(bool titles, SQLiteSessionStore::Journal journal, bool year) {
+int run_disk(bool titles, SQLiteSessionStore::Journal journal, bool year, int page_size, bool read_through) {
     bench::install_counting_vfs();
     const auto dir = make_folder();
     if (year) {
@@ -193,7 +230,9 @@ int run_disk(bool titles, SQLiteSessionStore::Journal journal, bool year) {
         // long-time user's file has, not the few of a new one.
         bench::SyntheticOptions options;
         options.now = *parse_timestamp(kRigStart);
+        options.page_size = page_size;
         bench::build_synthetic_database(dir / "lumivane.db", options);
+        prepare_year_file(dir / "lumivane.db", read_through);
     }
     bench::FileCounts before;
     long long storage_before = 0;
@@ -208,7 +247,10 @@ int run_disk(bool titles, SQLiteSessionStore::Journal journal, bool year) {
         storage_before = storage_write_bytes();
         for (int i = 1; i <= kSamplesPerHour; ++i) {
             if (titles && i % kSamplesPerTitle == 0) {
+                // The extension's writes are not the daemon's.
+                const long long extension_before = storage_write_bytes();
                 write_text(rig.state_path, state_json("Tab " + std::to_string(i / kSamplesPerTitle) + " - Firefox"));
+                storage_before += storage_write_bytes() - extension_before;
             }
             rig.sample();
         }
@@ -216,20 +258,20 @@ int run_disk(bool titles, SQLiteSessionStore::Journal journal, bool year) {
     }
     const bench::FileCounts after = bench::file_counts();
     const long long storage_after = storage_write_bytes();
-    std::int64_t page_size = 0;
+    std::int64_t final_page_size = 0;
     {
         sqlite::Connection db(dir / "lumivane.db");
-        sqlite::Statement pragma = db.prepare("PRAGMA page_size");
-        page_size = pragma.step() ? pragma.column_int64(0) : 0;
+        final_page_size = db.query_int("PRAGMA page_size");
     }
     fs::remove_all(dir);
     std::fprintf(stderr, "scenario:                     %s\n",
                  titles ? "a title change every 12 s, the dashboard's read indexes present"
                         : "an unchanged window (one heartbeat per sample)");
-    std::fprintf(stderr, "database:                     %s\n",
-                 year ? "a year of data (1,000,000 rows) before the hour" : "new");
+    std::fprintf(stderr, "database:                     %s%s\n",
+                 year ? "a year of data (1,000,000 rows) before the hour" : "new",
+                 year && read_through ? ", read through once before the start" : "");
     std::fprintf(stderr, "page size:                    %lld bytes (every commit appends whole pages to the log)\n",
-                 static_cast<long long>(page_size));
+                 static_cast<long long>(final_page_size));
     std::fprintf(stderr, "journal:                      %s\n",
                  journal == SQLiteSessionStore::Journal::WriteAheadLog ? "WAL, synchronous=NORMAL"
                                                                        : "rollback (SQLite default)");
@@ -244,7 +286,8 @@ int run_disk(bool titles, SQLiteSessionStore::Journal journal, bool year) {
     std::fprintf(stderr, "write calls:                  %lld\n", static_cast<long long>(after.writes - before.writes));
     std::fprintf(stderr, "syncs:                        %lld per tracked hour\n",
                  static_cast<long long>(after.syncs - before.syncs));
-    std::fprintf(stderr, "bytes sent to storage:        %.2f MB (page cache, state file included)\n",
+    std::fprintf(stderr,
+                 "pages turned dirty:           %.2f MB (write_bytes in a moment; over real time see process)\n",
                  static_cast<double>(storage_after - storage_before) / 1e6);
     return 0;
 }
@@ -292,10 +335,12 @@ int wait_exit(pid_t pid) {
 }
 
 struct ProcessFigures {
-    double cpu_ns = 0;      // time on a CPU
-    long long switches = 0; // times it was put to sleep and woken, or preempted
-    long peak_kib = 0;      // VmHWM
-    long resident_kib = 0;  // VmRSS
+    double cpu_ns = 0;         // time on a CPU
+    long long switches = 0;    // times it was put to sleep and woken, or preempted
+    long peak_kib = 0;         // VmHWM
+    long resident_kib = 0;     // VmRSS
+    long long write_bytes = 0; // pages of the page cache it turned dirty (what the disk is sent)
+    long long wchar = 0;       // bytes it handed to write calls
 };
 
 ProcessFigures read_process(pid_t pid) {
@@ -316,6 +361,16 @@ ProcessFigures read_process(pid_t pid) {
             f.peak_kib = static_cast<long>(value);
         } else if (key == "VmRSS:") {
             f.resident_kib = static_cast<long>(value);
+        }
+    }
+    std::ifstream io(base + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "write_bytes:") {
+            f.write_bytes = value;
+        } else if (key == "wchar:") {
+            f.wchar = value;
         }
     }
     return f;
@@ -339,11 +394,21 @@ bool wait_for_text(const fs::path& path, const std::string& text, double limit) 
 }
 
 // The floor: a bare tracker that does the daemon's reads and writes per sample (read the
-// window-state file, look at the settings file, write the heartbeat, copy the log into the
-// database once a minute) and sleeps once.
+// window-state file, look at the settings file, write the heartbeat, or at a changed window
+// close the row and open the next in one transaction, copy the log into the database once a
+// minute) and sleeps once.
 std::atomic<bool> g_floor_stop{false};
 extern "C" void floor_stop(int) {
     g_floor_stop = true;
+}
+
+std::string utc_stamp_now() {
+    char stamp[40];
+    const time_t t = time(nullptr);
+    struct tm utc {};
+    gmtime_r(&t, &utc);
+    strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return stamp;
 }
 
 int run_floor(const fs::path& data) {
@@ -356,17 +421,33 @@ int run_floor(const fs::path& data) {
                               "; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
     sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, std::string(schema::kCreateTable).c_str(), nullptr, nullptr, nullptr);
+    // A year of data has its open row.
     sqlite3_exec(db,
-                 "INSERT INTO app_sessions (app_name, window_title, start_time, last_heartbeat_time) "
-                 "VALUES ('firefox', 'x', '2024-05-01T09:00:00Z', '2024-05-01T09:00:00Z')",
+                 "UPDATE app_sessions SET end_time = last_heartbeat_time, duration_seconds = 0 "
+                 "WHERE end_time IS NULL",
                  nullptr, nullptr, nullptr);
-    const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, std::string(schema::kInsertOpen).c_str(), -1, &insert, nullptr);
     sqlite3_stmt* heartbeat = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE app_sessions SET last_heartbeat_time = ? WHERE id = ?", -1, &heartbeat, nullptr);
+    sqlite3_prepare_v2(db, std::string(schema::kUpdateHeartbeat).c_str(), -1, &heartbeat, nullptr);
+    sqlite3_stmt* end = nullptr;
+    sqlite3_prepare_v2(db, std::string(schema::kUpdateEnd).c_str(), -1, &end, nullptr);
+    const auto open_row = [&](const std::string& stamp) {
+        sqlite3_bind_text(insert, 1, "firefox", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, "x", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, stamp.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, stamp.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        return sqlite3_last_insert_rowid(db);
+    };
+    sqlite3_int64 id = open_row(utc_stamp_now());
+    time_t started = time(nullptr);
     std::puts("floor tracking");
     std::fflush(stdout);
     const std::string state = (data / "current_window.json").string();
     const std::string settings = (data / "settings.json").string();
+    std::string last_state;
     for (int sample = 1; !g_floor_stop; ++sample) {
         char buffer[4096];
         std::size_t n = 0;
@@ -378,15 +459,25 @@ int run_floor(const fs::path& data) {
         struct stat st {};
         stat(settings.c_str(), &st);
         if (std::strstr(buffer, "\"app\"") != nullptr) {
-            char stamp[40];
-            const time_t t = time(nullptr);
-            struct tm utc {};
-            gmtime_r(&t, &utc);
-            strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-            sqlite3_bind_text(heartbeat, 1, stamp, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(heartbeat, 2, id);
-            sqlite3_step(heartbeat);
-            sqlite3_reset(heartbeat);
+            const std::string stamp = utc_stamp_now();
+            if (!last_state.empty() && last_state != buffer) {
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                sqlite3_bind_text(end, 1, stamp.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(end, 2, static_cast<sqlite3_int64>(time(nullptr) - started));
+                sqlite3_bind_text(end, 3, stamp.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(end, 4, id);
+                sqlite3_step(end);
+                sqlite3_reset(end);
+                id = open_row(stamp);
+                started = time(nullptr);
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            } else {
+                sqlite3_bind_text(heartbeat, 1, stamp.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(heartbeat, 2, id);
+                sqlite3_step(heartbeat);
+                sqlite3_reset(heartbeat);
+            }
+            last_state = buffer;
         }
         if (sample % 20 == 0) {
             sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -394,7 +485,9 @@ int run_floor(const fs::path& data) {
         const timespec pause{3, 0};
         nanosleep(&pause, nullptr); // a stop cuts it short
     }
+    sqlite3_finalize(insert);
     sqlite3_finalize(heartbeat);
+    sqlite3_finalize(end);
     sqlite3_close(db);
     return 0;
 }
@@ -405,23 +498,60 @@ void prepare_data(const fs::path& data_home) {
     write_text(data / "current_window.json", state_json("notes.txt - Text Editor"));
 }
 
-int run_process(double seconds) {
+struct ProcessOptions {
+    double seconds = 90;
+    bool titles = false; // a title change every 12 s
+    bool year = false;   // both start on the same year of data
+    int page_size = schema::kNewFilePageSize;
+    bool read_through = false;
+};
+
+double per_hour(long long bytes, double seconds) {
+    return static_cast<double>(bytes) / 1e6 * 3600.0 / seconds;
+}
+
+int run_process(const ProcessOptions& options) {
     const auto dir = make_folder();
     prepare_data(dir / "daemon");
     prepare_data(dir / "floor");
+    if (options.year) {
+        const fs::path daemon_db = dir / "daemon" / "lumivane" / "lumivane.db";
+        bench::SyntheticOptions synthetic;
+        synthetic.page_size = options.page_size;
+        bench::build_synthetic_database(daemon_db, synthetic);
+        {
+            sqlite::Connection db(daemon_db);
+            make_dashboard_indexes(db);
+        }
+        const fs::path floor_db = dir / "floor" / "lumivane" / "lumivane.db";
+        fs::copy_file(daemon_db, floor_db);
+        prepare_year_file(daemon_db, options.read_through);
+        prepare_year_file(floor_db, options.read_through);
+    }
     const fs::path daemon_log = dir / "daemon.log";
     const fs::path floor_log = dir / "floor.log";
     const pid_t daemon = spawn({daemon_program().string()}, dir / "daemon", daemon_log);
     const pid_t floor =
         spawn({executable_path().string(), "floor", (dir / "floor" / "lumivane").string()}, dir / "floor", floor_log);
-    if (!wait_for_text(daemon_log, "Session started", 10) || !wait_for_text(floor_log, "floor tracking", 10)) {
+    if (!wait_for_text(daemon_log, "Session started", 300) || !wait_for_text(floor_log, "floor tracking", 10)) {
         std::fprintf(stderr, "the daemon or the floor did not start\n");
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(4)); // past start-up and the first samples
     const ProcessFigures d0 = read_process(daemon);
     const ProcessFigures f0 = read_process(floor);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto measure_start = std::chrono::steady_clock::now();
+    const auto measure_end = measure_start + std::chrono::duration<double>(options.seconds);
+    for (int change = 1;; ++change) {
+        const auto next = options.titles ? measure_start + std::chrono::seconds(12 * change) : measure_end;
+        std::this_thread::sleep_until(std::min(next, measure_end));
+        if (next >= measure_end) {
+            break;
+        }
+        const std::string state = state_json("Tab " + std::to_string(change) + " - Firefox");
+        write_text(dir / "daemon" / "lumivane" / "current_window.json", state);
+        write_text(dir / "floor" / "lumivane" / "current_window.json", state);
+    }
     const ProcessFigures d1 = read_process(daemon);
     const ProcessFigures f1 = read_process(floor);
 
@@ -433,9 +563,17 @@ int run_process(double seconds) {
     wait_exit(floor);
     fs::remove_all(dir);
 
+    const double seconds = options.seconds;
     const double samples = seconds / kInterval;
     const double daemon_cpu = (d1.cpu_ns - d0.cpu_ns) / samples / 1e3;
     const double floor_cpu = (f1.cpu_ns - f0.cpu_ns) / samples / 1e3;
+    std::fprintf(stderr, "scenario:                     %s, %s\n",
+                 options.titles ? "a title change every 12 s" : "an unchanged window",
+                 options.year ? "a year of data (1,000,000 rows, the dashboard's read indexes)" : "new databases");
+    if (options.year) {
+        std::fprintf(stderr, "page size:                    %d bytes at the start%s\n", options.page_size,
+                     options.read_through ? ", the file read through once before" : "");
+    }
     std::fprintf(stderr, "measured:                     %.0f s, about %.0f samples of each at 3 s\n", seconds, samples);
     std::fprintf(stderr, "daemon CPU per sample:        %.0f us (with the time asleep)\n", daemon_cpu);
     std::fprintf(stderr, "floor CPU per sample:         %.0f us\n", floor_cpu);
@@ -444,6 +582,12 @@ int run_process(double seconds) {
                  static_cast<double>(d1.switches - d0.switches) / samples);
     std::fprintf(stderr, "floor wake-ups per sample:    %.1f\n",
                  static_cast<double>(f1.switches - f0.switches) / samples);
+    std::fprintf(stderr,
+                 "daemon bytes to the disk:     %.2f MB per tracked hour (write_bytes; %.2f MB written: wchar)\n",
+                 per_hour(d1.write_bytes - d0.write_bytes, seconds), per_hour(d1.wchar - d0.wchar, seconds));
+    std::fprintf(stderr,
+                 "floor bytes to the disk:      %.2f MB per tracked hour (write_bytes; %.2f MB written: wchar)\n",
+                 per_hour(f1.write_bytes - f0.write_bytes, seconds), per_hour(f1.wchar - f0.wchar, seconds));
     std::fprintf(stderr, "daemon peak resident memory:  %.2f MiB (now %.2f MiB)\n", d1.peak_kib / 1024.0,
                  d1.resident_kib / 1024.0);
     std::fprintf(stderr, "daemon stop after SIGINT:     %.3f s, exit code %d\n", stop_latency, daemon_code);
@@ -497,7 +641,22 @@ int main(int argc, char** argv) {
         return run_floor(argv[2]);
     }
     if (mode == "process") {
-        return run_process(argc > 2 ? std::atof(argv[2]) : 90.0);
+        ProcessOptions options;
+        for (int i = 2; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "titles") {
+                options.titles = true;
+            } else if (arg == "year") {
+                options.year = true;
+            } else if (arg == "4096") {
+                options.page_size = 4096;
+            } else if (arg == "readthrough") {
+                options.read_through = true;
+            } else {
+                options.seconds = std::atof(arg.c_str());
+            }
+        }
+        return run_process(options);
     }
     if (mode == "start") {
         return run_start(argc > 2 ? std::atoll(argv[2]) : 1'000'000);
@@ -509,19 +668,23 @@ int main(int argc, char** argv) {
     if (mode == "disk") {
         bool titles = false;
         bool year = false;
+        int page_size = schema::kNewFilePageSize;
+        bool read_through = false;
         auto journal = SQLiteSessionStore::Journal::WriteAheadLog;
         for (int i = 2; i < argc; ++i) {
             const std::string arg = argv[i];
             titles = titles || arg == "titles";
             year = year || arg == "year";
+            page_size = arg == "4096" ? 4096 : page_size;
+            read_through = read_through || arg == "readthrough";
             if (arg == "rollback") {
                 journal = SQLiteSessionStore::Journal::Rollback;
             }
         }
-        return run_disk(titles, journal, year);
+        return run_disk(titles, journal, year, page_size, read_through);
     }
-    std::fprintf(
-        stderr,
-        "usage: bench_daemon [cpu | disk [steady|titles] [wal|rollback] [year] | process [seconds] | start [rows]]\n");
+    std::fprintf(stderr,
+                 "usage: bench_daemon [cpu | disk [steady|titles] [wal|rollback] [year [4096] [readthrough]] |\n"
+                 "                     process [seconds] [titles] [year [4096] [readthrough]] | start [rows]]\n");
     return 2;
 }

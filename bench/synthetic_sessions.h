@@ -40,6 +40,7 @@ struct SyntheticOptions {
     int days = 365;                // the last day is today, cut at `now`
     std::uint32_t seed = 20261118;
     DateTime now = default_bench_now();
+    int page_size = schema::kNewFilePageSize; // 4,096 for a file made before the store chose its own
 };
 
 struct SyntheticDatabase {
@@ -179,7 +180,7 @@ inline void remove_database(const std::filesystem::path& path) {
 inline SyntheticDatabase build_synthetic_database(const std::filesystem::path& path, const SyntheticOptions& options) {
     detail::remove_database(path);
     sqlite::Connection db(path);
-    db.exec("PRAGMA page_size=" + std::to_string(schema::kNewFilePageSize)); // as the store makes a new file
+    db.exec("PRAGMA page_size=" + std::to_string(options.page_size));
     db.exec(schema::kCreateTable);
     db.exec(schema::kCreateSingleOpenIndex);
     db.exec(schema::kCreateTimesIndex);
