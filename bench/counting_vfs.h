@@ -102,9 +102,13 @@ inline sqlite3_vfs g_vfs;
 
 } // namespace counting_vfs_detail
 
-// Makes the counting VFS the default; call before the first connection is opened.
+// Makes the counting VFS the default; call before the first connection is opened. Calls after
+// the first change nothing.
 inline void install_counting_vfs() {
     using namespace counting_vfs_detail;
+    if (g_real != nullptr) {
+        return;
+    }
     g_real = sqlite3_vfs_find(nullptr);
     if (g_real == nullptr || g_real->iVersion < 3) {
         std::fprintf(stderr, "no usable default VFS\n");

@@ -22,7 +22,13 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr std::array<std::string_view, 7> kColumns = {
     "id", "app_name", "window_title", "start_time", "end_time", "duration_seconds", "last_heartbeat_time"};
 
-constexpr double kCheckpointSeconds = 60.0;
+// Every copy of the log into the database file syncs both and writes back each page changed
+// since the last copy (on a year of data spread over its trees), and the log's next commit
+// syncs its reused start: three syncs. Once a minute that was most of the daemon's writes. A
+// crash of the process loses nothing committed whatever the period, so it only bounds what a
+// power cut, or the log lost after a crash, can take, and how old a copy of the database file
+// alone may be. SQLite copies sooner by itself when the log reaches 1,000 pages.
+constexpr double kCheckpointSeconds = 15 * 60.0;
 
 std::filesystem::path prepare_folder(const std::filesystem::path& database_path) {
     // SQLite takes an empty name for a private temporary file that is deleted on close.

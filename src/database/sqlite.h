@@ -155,7 +155,9 @@ public:
     FileCheck look_after_files(const DateTime& now);
 
     // Copies the write-ahead log into the database file when rows were written and the last
-    // copy is a minute old, so a log deleted behind the daemon's back costs at most that minute.
+    // copy is a quarter of an hour old, so the file alone, or what is left when the log is
+    // deleted after a crash, is at most that old. (A log deleted while the daemon runs costs
+    // nothing: look_after_files writes it into the file at the next sample.)
     void checkpoint_if_due(const DateTime& now);
 
     // Copies the database to the rolling backup (backup_path()) unless it fails its integrity

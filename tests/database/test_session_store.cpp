@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
+#include "counting_vfs.h"
 #include "support/temp_dir.h"
 
 namespace lumivane {
@@ -365,6 +367,54 @@ TEST(SessionStoreTest, DamagedDatabaseKeepsThePreviousBackupAndSaysWhy) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(test::read_file(backup), "previous good copy");
     EXPECT_NE(err.find("[Lumivane] Warning: Rolling backup not refreshed"), std::string::npos) << err;
+}
+
+// What one tracked hour costs the disk: a heartbeat every 3 s, a change of window every 12 s.
+struct TrackedHour {
+    std::int64_t syncs = 0;
+    std::vector<double> copies; // seconds into the hour at which the log went into the file
+};
+
+TrackedHour track_one_hour(const fs::path& path) {
+    bench::install_counting_vfs();
+    SQLiteSessionStore store(path);
+    store.initialize(SQLiteSessionStore::Backup::Keep);
+    const DateTime start_time = at("2024-05-01T09:00:00Z");
+    DateTime now = start_time;
+    std::int64_t id = store.start_session("firefox", "Tab 0", to_storage_timestamp(now));
+    store.checkpoint_if_due(now);
+    TrackedHour hour;
+    const bench::FileCounts start = bench::file_counts();
+    for (int sample = 1; sample <= 1200; ++sample) {
+        now = now.plus_seconds(3);
+        const std::string stamp = to_storage_timestamp(now);
+        if (sample % 4 == 0) {
+            id = store.switch_session(id, stamp, 12, "firefox", "Tab " + std::to_string(sample), stamp);
+        } else {
+            store.record_heartbeat(id, stamp);
+        }
+        const std::int64_t written = bench::file_counts().database_bytes;
+        store.checkpoint_if_due(now);
+        if (bench::file_counts().database_bytes > written) {
+            hour.copies.push_back(seconds_between(start_time, now));
+        }
+    }
+    hour.syncs = bench::file_counts().syncs - start.syncs;
+    return hour;
+}
+
+TEST(CheckpointTest, LogGoesIntoTheFileEveryQuarterHourWithAFewSyncsAnHour) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older file of 4,096-byte pages" : "a new file");
+        test::TempDir dir;
+        if (older) {
+            make_wal_database(dir / "lumivane.db", 4096);
+        }
+        const TrackedHour hour = track_one_hour(dir / "lumivane.db");
+        // Each copy syncs the log, then the file, and the log's new start once it is reused.
+        EXPECT_EQ(hour.copies, (std::vector<double>{900, 1800, 2700, 3600}));
+        EXPECT_LE(hour.syncs, 3 * 4);
+    }
 }
 
 } // namespace

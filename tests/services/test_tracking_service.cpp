@@ -369,12 +369,12 @@ TEST_F(ServiceTest, ProviderThatThrowsCountsAsNoSampleAndTheLoopGoesOn) {
     EXPECT_EQ(provider.calls, 4);
 }
 
-TEST_F(ServiceTest, WriteAheadLogReachesTheDatabaseFileWithinAMinute) {
-    std::deque<WindowStateReadResult> script(30, state("code"));
+TEST_F(ServiceTest, WriteAheadLogReachesTheDatabaseFileWithinAQuarterOfAnHour) {
+    std::deque<WindowStateReadResult> script(320, state("code"));
     ScriptedProvider provider(script, stop);
     const auto alone = m_dir / "database-file-alone.db";
     provider.on_call = [&](int call) {
-        if (call == 23) { // 66 s in: what a log deleted now would leave behind
+        if (call == 303) { // 906 s in: what a log deleted now would leave behind
             std::filesystem::copy_file(db(), alone);
         }
     };
@@ -382,7 +382,7 @@ TEST_F(ServiceTest, WriteAheadLogReachesTheDatabaseFileWithinAMinute) {
     sqlite::Connection conn(alone);
     auto s = conn.prepare("SELECT last_heartbeat_time FROM app_sessions");
     ASSERT_TRUE(s.step());
-    EXPECT_GE(seconds_between(kT0, *parse_timestamp(s.column_text(0))), 57.0);
+    EXPECT_GE(seconds_between(kT0, *parse_timestamp(s.column_text(0))), 897.0);
 }
 
 TEST(DailyBackupTest, DueADayAfterTheLastAttemptAndAfterAClockSetBack) {
