@@ -4,6 +4,11 @@
 // files decoded into images. Only files and QImage are used here, never QIcon or QPixmap:
 // those belong to the user-interface thread, while these functions run on the icon workers.
 // The settings are copied from the toolkit once, on the user-interface thread.
+//
+// Written here because nothing at hand finds a theme's icon file off that thread: Qt 6.4 has
+// no public call for it besides QIcon::fromTheme, whose loader shares its caches without
+// locks, Debian 12's icon-theme libraries (KIconThemes, libqtxdg) are built for Qt 5, and
+// GTK's would bring a second toolkit into the dashboard.
 
 #include <QImage>
 #include <QString>
