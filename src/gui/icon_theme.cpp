@@ -14,7 +14,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumivane {
@@ -23,6 +25,27 @@ namespace {
 
 // One images-per-file limit, so an animated picture is not decoded frame by frame.
 constexpr int kMaxImagesPerFile = 64;
+
+// What is read whole is capped far above any real file of its kind, so that a damaged one
+// cannot fill memory.
+constexpr qint64 kMaxIndexBytes = qint64(4) << 20;     // an index.theme
+constexpr qint64 kMaxCacheBytes = qint64(64) << 20;    // an icon-theme.cache
+constexpr qint64 kMaxIconFileBytes = qint64(64) << 20; // one icon file
+constexpr qint64 kMaxCacheTextBytes = 4096;            // a name in an icon cache
+
+// Only regular files are opened: a FIFO or a device may keep a read waiting, or never end it.
+bool is_small_file(const QFileInfo& info, qint64 limit) {
+    return info.isFile() && info.size() <= limit;
+}
+
+std::optional<QByteArray> read_small_file(const QString& path, qint64 limit) {
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!is_small_file(info, limit) || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.read(info.size());
+}
 
 struct ThemeDirectory {
     enum class Type { Fixed, Scalable, Threshold };
@@ -38,13 +61,9 @@ struct ThemeDirectory {
 // An index.theme file: groups of keys, as the desktop's icon theme files write them.
 using IniGroups = QHash<QString, QHash<QString, QString>>;
 
-IniGroups read_ini(const QString& path) {
+IniGroups read_ini(const QByteArray& content) {
     IniGroups groups;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return groups;
-    }
-    QTextStream in(&file);
+    QTextStream in(content, QIODevice::ReadOnly | QIODevice::Text);
     QString group;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
@@ -137,66 +156,90 @@ qint64 area(QSize size) {
 // The icon cache that GTK's gtk-update-icon-cache writes beside a theme's folders: for each
 // icon name, the folders that hold it, in an order of its own. The toolkit searches a cached
 // theme's folders in that order, so the same order is kept here. A cache older than any of its
-// folders is out of date and not used.
+// folders is out of date and not used; nor is one that is damaged where a lookup leads.
 class GtkIconCache {
 public:
-    explicit GtkIconCache(const QString& content_dir) {
+    // `folders`: the theme's folders, to which the cache's own folder list is matched.
+    GtkIconCache(const QString& content_dir, const std::vector<ThemeDirectory>& folders) {
         const QFileInfo info(content_dir + QStringLiteral("/icon-theme.cache"));
         const QDateTime written = info.lastModified();
-        if (!info.isFile() || written < QFileInfo(content_dir).lastModified()) {
+        if (!is_small_file(info, kMaxCacheBytes) || written < QFileInfo(content_dir).lastModified()) {
             return;
         }
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
+        std::optional<QByteArray> data = read_small_file(info.filePath(), kMaxCacheBytes);
+        if (!data) {
             return;
         }
-        m_data = file.readAll();
+        m_data = std::move(*data);
         bool ok = true;
         if (read16(0, ok) != 1 || !ok) {
             return;
         }
         const quint32 list = read32(8, ok);
         const quint32 count = read32(list, ok);
+        // Images name their folder by a 16-bit number, so a longer list is damage.
+        if (!ok || count > 0x10000) {
+            return;
+        }
+        QHash<QString, int> positions;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            positions.insert(folders[i].path, static_cast<int>(i));
+        }
         for (quint32 i = 0; ok && i < count; ++i) {
-            const QString dir = QString::fromUtf8(string_at(read32(list + 4 + 4 * i, ok), ok));
+            const QString dir = QString::fromUtf8(text_at(read32(list + 4 + 4 * qint64(i), ok), ok));
             const QFileInfo folder(content_dir + QLatin1Char('/') + dir);
             if (folder.exists() && written < folder.lastModified()) {
                 return;
             }
-            m_dirs.append(dir);
+            m_folders.push_back(positions.value(dir, -1));
         }
         m_valid = ok;
     }
 
     bool valid() const { return m_valid; }
 
-    // The folders that hold `name`, in the cache's order; none when it has no such icon.
-    QStringList folders_of(const QString& name) const {
+    // The positions among the theme's folders of those that hold `name`, in the cache's order;
+    // none when it has no such icon. Nothing when the cache is damaged on the way, so that the
+    // folders are searched as without it.
+    std::optional<std::vector<std::size_t>> folders_of(const QString& name) const {
         const QByteArray key = name.toUtf8();
-        bool ok = m_valid && !key.isEmpty();
+        if (key.isEmpty()) {
+            return std::vector<std::size_t>();
+        }
+        bool ok = m_valid;
         const quint32 table = read32(4, ok);
         const quint32 buckets = read32(table, ok);
         if (!ok || buckets == 0) {
-            return {};
+            return std::nullopt;
         }
-        quint32 icon = read32(table + 4 + 4 * (hash_of(key) % buckets), ok);
-        // A chain ends at offset 0; one that loops or leaves the file ends too.
-        for (int steps = 0; ok && icon != 0 && steps < 100000; ++steps) {
-            if (string_at(read32(icon + 4, ok), ok) == key) {
-                QStringList folders;
+        quint32 icon = read32(table + 4 + 4 * qint64(hash_of(key) % buckets), ok);
+        // A chain ends at offset 0. Each icon takes 12 bytes, so a chain with more steps than the
+        // file has room for icons loops.
+        for (qint64 steps = 0; ok && icon != 0; ++steps) {
+            if (steps > m_data.size() / 12) {
+                return std::nullopt;
+            }
+            if (name_is(read32(icon + 4, ok), key, ok)) {
                 const quint32 images = read32(icon + 8, ok);
                 const quint32 count = read32(images, ok);
-                for (quint32 i = 0; ok && i < count; ++i) {
-                    const quint16 dir = read16(images + 4 + 8 * i, ok);
-                    if (dir < m_dirs.size()) {
-                        folders.append(m_dirs.at(dir));
+                if (!ok || count > m_folders.size()) {
+                    return std::nullopt;
+                }
+                std::vector<std::size_t> found;
+                for (quint32 i = 0; i < count; ++i) {
+                    const quint16 dir = read16(images + 4 + 8 * qint64(i), ok);
+                    if (!ok || dir >= m_folders.size()) {
+                        return std::nullopt;
+                    }
+                    if (m_folders[dir] >= 0) {
+                        found.push_back(static_cast<std::size_t>(m_folders[dir]));
                     }
                 }
-                return ok ? folders : QStringList();
+                return found;
             }
             icon = read32(icon, ok);
         }
-        return {};
+        return ok ? std::optional(std::vector<std::size_t>()) : std::nullopt;
     }
 
 private:
@@ -212,33 +255,49 @@ private:
         return hash;
     }
     // Big-endian numbers and NUL-ended texts; an offset outside the file clears `ok`.
-    quint32 read32(quint32 offset, bool& ok) const {
-        if (!ok || qint64(offset) + 4 > m_data.size()) {
+    quint32 read32(qint64 offset, bool& ok) const {
+        if (!ok || offset + 4 > m_data.size()) {
             ok = false;
             return 0;
         }
         const auto* p = reinterpret_cast<const uchar*>(m_data.constData()) + offset;
         return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
     }
-    quint16 read16(quint32 offset, bool& ok) const {
-        if (!ok || qint64(offset) + 2 > m_data.size()) {
+    quint16 read16(qint64 offset, bool& ok) const {
+        if (!ok || offset + 2 > m_data.size()) {
             ok = false;
             return 0;
         }
         const auto* p = reinterpret_cast<const uchar*>(m_data.constData()) + offset;
         return static_cast<quint16>((p[0] << 8) | p[1]);
     }
-    QByteArray string_at(quint32 offset, bool& ok) const {
-        const qsizetype end = ok && offset < m_data.size() ? m_data.indexOf('\0', offset) : -1;
-        if (end < 0) {
+    // A text longer than any folder's name is damage too; the search for its end stops there.
+    QByteArray text_at(qint64 offset, bool& ok) const {
+        if (!ok || offset >= m_data.size()) {
             ok = false;
             return {};
         }
-        return m_data.mid(offset, end - offset);
+        const qint64 room = std::min<qint64>(m_data.size() - offset, kMaxCacheTextBytes + 1);
+        const void* end = std::memchr(m_data.constData() + offset, '\0', static_cast<std::size_t>(room));
+        if (end == nullptr) {
+            ok = false;
+            return {};
+        }
+        return m_data.mid(offset, static_cast<const char*>(end) - (m_data.constData() + offset));
+    }
+    // Whether the text at `offset` is `key`, read no further than the key's length.
+    bool name_is(qint64 offset, const QByteArray& key, bool& ok) const {
+        if (!ok || offset >= m_data.size()) {
+            ok = false;
+            return false;
+        }
+        return m_data.size() - offset > key.size() &&
+               std::memcmp(m_data.constData() + offset, key.constData(), static_cast<std::size_t>(key.size())) == 0 &&
+               m_data.at(offset + key.size()) == '\0';
     }
 
     QByteArray m_data;
-    QStringList m_dirs;
+    std::vector<int> m_folders; // per folder of the cache, its position in the theme; -1: none
     bool m_valid = false;
 };
 
@@ -276,21 +335,17 @@ std::vector<Entry> find_in(const QHash<QString, ThemeData>& themes, const QStrin
         const QString svg = candidate + QStringLiteral(".svg");
         for (std::size_t c = 0; c < theme.content_dirs.size(); ++c) {
             // The folders to look in: a valid cache names them, in its order; else all of them.
-            std::vector<std::size_t> order;
+            std::optional<std::vector<std::size_t>> order;
             if (const GtkIconCache& cache = theme.caches[c]; cache.valid()) {
-                for (const QString& folder : cache.folders_of(candidate)) {
-                    const auto it = std::find_if(theme.directories.begin(), theme.directories.end(),
-                                                 [&](const ThemeDirectory& dir) { return dir.path == folder; });
-                    if (it != theme.directories.end()) {
-                        order.push_back(static_cast<std::size_t>(it - theme.directories.begin()));
-                    }
-                }
-            } else {
+                order = cache.folders_of(candidate);
+            }
+            if (!order) {
+                order.emplace();
                 for (std::size_t d = 0; d < theme.directories.size(); ++d) {
-                    order.push_back(d);
+                    order->push_back(d);
                 }
             }
-            for (const std::size_t d : order) {
+            for (const std::size_t d : *order) {
                 const QSet<QString>& listed = theme.files[c][d];
                 const QString folder =
                     theme.content_dirs[c] + QLatin1Char('/') + theme.directories[d].path + QLatin1Char('/');
@@ -356,15 +411,18 @@ const IconTheme::Index& IconTheme::index() const {
                 if (QFileInfo(dir).isDir()) {
                     theme.content_dirs.push_back(dir);
                 }
-                if (index_file.isEmpty() && QFileInfo::exists(dir + QStringLiteral("/index.theme"))) {
+                if (index_file.isEmpty() &&
+                    is_small_file(QFileInfo(dir + QStringLiteral("/index.theme")), kMaxIndexBytes)) {
                     index_file = dir + QStringLiteral("/index.theme");
                 }
             }
-            if (index_file.isEmpty()) {
+            const std::optional<QByteArray> index_content =
+                index_file.isEmpty() ? std::nullopt : read_small_file(index_file, kMaxIndexBytes);
+            if (!index_content) {
                 continue; // not a theme: nothing is found in it
             }
             theme.valid = true;
-            const IniGroups ini = read_ini(index_file);
+            const IniGroups ini = read_ini(*index_content);
             const auto header = ini.value(QStringLiteral("Icon Theme"));
             // Every group with a size is a folder of the theme, whether "Directories" lists it or
             // not, taken in the order of their "<folder>/Size" keys.
@@ -400,7 +458,7 @@ const IconTheme::Index& IconTheme::index() const {
                 theme.parents.append(QStringLiteral("hicolor"));
             }
             for (const QString& content : theme.content_dirs) {
-                theme.caches.emplace_back(content);
+                theme.caches.emplace_back(content, theme.directories);
                 auto& listed = theme.files.emplace_back();
                 listed.reserve(theme.directories.size());
                 for (const ThemeDirectory& dir : theme.directories) {
@@ -435,7 +493,7 @@ IconFile IconTheme::find(const QString& name, int size) const {
             for (const char* suffix : {".png", ".xpm", ".svg"}) {
                 const QString file = name + QLatin1String(suffix);
                 const bool svg = qstrcmp(suffix, ".svg") == 0;
-                if ((!svg || m_settings.scalable) && dir.exists(file)) {
+                if ((!svg || m_settings.scalable) && is_small_file(QFileInfo(dir.filePath(file)), kMaxIconFileBytes)) {
                     return {dir.filePath(file), svg};
                 }
             }
@@ -472,7 +530,8 @@ QImage IconTheme::image(const QString& name, int size) const {
 }
 
 QImage load_icon_image(const QString& path, int size, qreal device_pixel_ratio, bool scalable) {
-    if (path.isEmpty() || size <= 0 || !(device_pixel_ratio > 0)) {
+    if (path.isEmpty() || size <= 0 || !(device_pixel_ratio > 0) ||
+        !is_small_file(QFileInfo(path), kMaxIconFileBytes)) {
         return {};
     }
     const QSize target = pixel_size(size, device_pixel_ratio);

@@ -4,18 +4,30 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPixmap>
 #include <QThread>
 #include <QThreadPool>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -404,6 +416,395 @@ TEST_F(IconThemeTest, AThemeThatIsNotThereLeavesTheFallbackTheme) {
     const IconTheme none(settings);
     EXPECT_TRUE(none.find("order", 32).path.isEmpty());
     EXPECT_EQ(none.find("unth", 32).path.toStdString(), (dir / "pixmaps/unth.png").string());
+}
+
+// ---- Damaged and hostile files ------------------------------------------------------------
+
+std::uint32_t get_be32(const std::string& data, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(data.at(at + i));
+    }
+    return value;
+}
+
+void set_be(std::string& data, std::size_t at, std::uint32_t value, int bytes) {
+    std::string encoded;
+    put_be(encoded, value, bytes);
+    data.replace(at, encoded.size(), encoded);
+}
+
+// The most this process has held in memory so far, in MiB.
+long peak_memory_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Opens the writing end of a FIFO once `delay` has passed, and again whenever a reader waits,
+// so that a read that wrongly waits on it ends: a lookup that opens the FIFO then shows as one
+// that took that long, instead of hanging the test.
+class FifoRelease {
+public:
+    FifoRelease(std::filesystem::path path, std::chrono::milliseconds delay)
+        : m_thread([this, path = std::move(path), delay] {
+              std::unique_lock lock(m_mutex);
+              if (m_stop.wait_for(lock, delay, [this] { return m_done; })) {
+                  return;
+              }
+              while (!m_stop.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_done; })) {
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      ::close(fd);
+                  }
+              }
+          }) {}
+    ~FifoRelease() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_stop.notify_all();
+        m_thread.join();
+    }
+    FifoRelease(const FifoRelease&) = delete;
+    FifoRelease& operator=(const FifoRelease&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+constexpr auto kFifoDelay = std::chrono::milliseconds(3000);
+constexpr qint64 kQuickMs = 1500; // far more than any of these lookups needs
+
+// What a file can be instead of a small regular one: nothing of it may be read.
+enum class NotAFile { Fifo, Endless, Huge, LinkToItself };
+
+struct NotAFileCase {
+    NotAFile kind;
+    const char* what;
+};
+
+constexpr NotAFileCase kNotAFile[] = {
+    {NotAFile::Fifo, "a FIFO"},
+    {NotAFile::Huge, "a 300 MiB file"},
+    {NotAFile::LinkToItself, "a link to itself"},
+    {NotAFile::Endless, "a link to an endless device"},
+};
+
+void make_not_a_file(const std::filesystem::path& path, NotAFile kind) {
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::remove(path);
+    switch (kind) {
+    case NotAFile::Fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+    case NotAFile::Endless:
+        std::filesystem::create_symlink("/dev/zero", path);
+        break;
+    case NotAFile::Huge:
+        test::write_file(path, "");
+        std::filesystem::resize_file(path, 300u << 20); // sparse: takes no room on disk
+        break;
+    case NotAFile::LinkToItself:
+        std::filesystem::create_symlink(path.filename(), path);
+        break;
+    }
+}
+
+// An index.theme, an icon cache or an icon file that is a FIFO, a device that never ends, a
+// huge file or a link loop is not read: the lookup neither waits nor fills memory, and goes on
+// as if the file were not there.
+TEST_F(IconThemeTest, FilesThatCouldBlockOrNeverEndAreNotRead) {
+    const auto main = dir / "icons" / "main";
+    const std::string index = test::read_file(main / "index.theme");
+    const long memory_before = peak_memory_mib();
+    for (const NotAFileCase& c : kNotAFile) {
+        const auto check = [&](const std::filesystem::path& path, const std::string& what,
+                               const std::function<void()>& lookup) {
+            SCOPED_TRACE(what + " as " + c.what);
+            make_not_a_file(path, c.kind);
+            const auto now = std::filesystem::file_time_type::clock::now();
+            if (c.kind == NotAFile::Huge) {
+                std::filesystem::last_write_time(path, now + std::chrono::seconds(10)); // a cache up to date
+            }
+            const FifoRelease release(path, kFifoDelay);
+            QElapsedTimer timer;
+            timer.start();
+            lookup();
+            EXPECT_LT(timer.elapsed(), kQuickMs);
+            std::filesystem::remove(path);
+        };
+        check(main / "index.theme", "index.theme", [&] {
+            const IconTheme theme(settings);
+            // The theme is taken as not there.
+            EXPECT_EQ(theme.find("order", 32).path.toStdString(),
+                      (dir / "icons/fallback/32x32/apps/order.png").string());
+            EXPECT_TRUE(theme.find("sizes", 32).path.isEmpty());
+        });
+        test::write_file(main / "index.theme", index);
+        check(main / "icon-theme.cache", "the icon cache", [&] {
+            const IconTheme theme(settings);
+            // The folders are searched as without a cache.
+            EXPECT_EQ(theme.find("sizes", 40).path.toStdString(), (main / "48x48/apps/sizes.png").string());
+            EXPECT_EQ(theme.find("onlysvg", 24).path.toStdString(), (main / "scalable/apps/onlysvg.svg").string());
+        });
+        for (const char* name : {"icon.png", "icon.svg", "icon.ico"}) {
+            check(dir / "files" / name, name, [&] {
+                EXPECT_TRUE(on_worker([&] { return load_icon_image(qs(dir / "files" / name), 32, 1.0); }).isNull());
+            });
+        }
+        // Outside the themes a name that is no file is passed over for the next folder.
+        settings.fallback_paths = {qs(dir / "odd-pixmaps"), qs(dir / "pixmaps")};
+        check(dir / "odd-pixmaps" / "unth.png", "a loose icon", [&] {
+            const IconTheme theme(settings);
+            EXPECT_EQ(theme.find("unth", 24).path.toStdString(), (dir / "pixmaps/unth.png").string());
+            EXPECT_FALSE(on_worker([&] { return theme.image("unth", 24); }).isNull());
+        });
+        settings.fallback_paths = {qs(dir / "pixmaps")};
+    }
+    EXPECT_LT(peak_memory_mib() - memory_before, 100);
+}
+
+// The cache that the damage cases start from, as the order test writes it, up to date.
+std::string write_sample_cache(const std::filesystem::path& cache) {
+    write_gtk_cache(cache, {"16x16/apps", "48x48/apps", "32x32/apps", "scalable/apps", "thr/apps"},
+                    {{"sizes", {1, 0}}, {"both", {3, 2}}, {"th", {0, 4}}, {"foo", {0}}});
+    return test::read_file(cache);
+}
+
+// Where the parts of a cache start: the hash table's buckets, the icons, their image lists.
+constexpr std::size_t kBuckets = 16;
+constexpr std::size_t kIcons = 36;
+constexpr std::size_t kIconCount = 4;
+
+// A damaged cache is searched as if it were not there, whether the damage shows when it is
+// opened or only where a name's lookup leads: a lookup never stops at a bad offset with
+// nothing found, nor goes round a chain that loops. Damage in one icon's entry leaves the
+// cache's answer for other names standing.
+TEST_F(IconThemeTest, ADamagedIconCacheIsPassedOver) {
+    const auto main = dir / "icons" / "main";
+    const auto cache = main / "icon-theme.cache";
+    const std::vector<const char*> all = {"sizes", "both", "th", "foo", "foo-bar", "onlysvg", "nothing"};
+    const std::vector<const char*> held = {"sizes", "both", "th", "foo", "foo-bar"}; // by the cache
+    const auto answers = [&](const std::vector<const char*>& names) {
+        const IconTheme theme(settings);
+        std::vector<std::string> found;
+        for (const char* name : names) {
+            for (const int size : {16, 32, 48}) {
+                found.push_back(on_worker([&] { return theme.find(name, size); }).path.toStdString());
+            }
+        }
+        return found;
+    };
+    const std::vector<std::string> without_cache = answers(all);
+    const std::vector<std::string> held_without_cache = answers(held);
+    const std::string whole = write_sample_cache(cache);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(cache, now + std::chrono::seconds(10));
+    ASSERT_NE(answers(held), held_without_cache); // the cache itself does change the answers
+
+    const auto each_icon = [](const std::function<void(std::size_t)>& change) {
+        for (std::size_t i = 0; i < kIconCount; ++i) {
+            change(kIcons + 12 * i);
+        }
+    };
+    const std::size_t past_end = whole.size() + 100;
+    enum Reach { Whole, ItsIcons }; // the cache passed over for every name, or for its own
+    const struct {
+        const char* what;
+        Reach reach;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"another version", Whole, [](std::string& d) { set_be(d, 0, 2, 2); }},
+        {"the hash table past the end", Whole, [&](std::string& d) { set_be(d, 4, past_end, 4); }},
+        {"the folder list past the end", Whole, [&](std::string& d) { set_be(d, 8, past_end, 4); }},
+        {"more folders than the file holds", Whole, [](std::string& d) { set_be(d, get_be32(d, 8), 0xffffffffu, 4); }},
+        {"buckets past the end", Whole,
+         [&](std::string& d) {
+             for (std::size_t b = 0; b < 5; ++b) {
+                 set_be(d, kBuckets + 4 * b, past_end, 4);
+             }
+         }},
+        {"names past the end", ItsIcons,
+         [&](std::string& d) { each_icon([&](std::size_t at) { set_be(d, at + 4, past_end, 4); }); }},
+        {"image lists past the end", ItsIcons,
+         [&](std::string& d) { each_icon([&](std::size_t at) { set_be(d, at + 8, past_end, 4); }); }},
+        {"more images than the file holds", ItsIcons,
+         [&](std::string& d) { each_icon([&](std::size_t at) { set_be(d, get_be32(d, at + 8), 0xffffffffu, 4); }); }},
+        {"folder numbers past the folder list", ItsIcons,
+         [&](std::string& d) { each_icon([&](std::size_t at) { set_be(d, get_be32(d, at + 8) + 4, 77, 2); }); }},
+        {"every bucket on one icon whose chain leads back to itself", Whole,
+         [&](std::string& d) {
+             for (std::size_t b = 0; b < 5; ++b) {
+                 set_be(d, kBuckets + 4 * b, kIcons + 12, 4);
+             }
+             set_be(d, kIcons + 12, kIcons + 12, 4);
+             set_be(d, kIcons + 12 + 4, get_be32(d, get_be32(d, 8) + 4), 4); // named as a folder
+         }},
+        {"cut after its header", Whole, [](std::string& d) { d.resize(12); }},
+        {"cut in its icons", Whole, [](std::string& d) { d.resize(kIcons + 20); }},
+        {"cut in its folder list", Whole, [](std::string& d) { d.resize(get_be32(d, 8) + 10); }},
+        {"cut before its last text ends", Whole, [](std::string& d) { d.pop_back(); }},
+        {"empty", Whole, [](std::string& d) { d.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = whole;
+        c.damage(damaged);
+        test::write_file(cache, damaged);
+        std::filesystem::last_write_time(cache, now + std::chrono::seconds(10));
+        if (c.reach == Whole) {
+            EXPECT_EQ(answers(all), without_cache);
+        } else {
+            EXPECT_EQ(answers(held), held_without_cache);
+        }
+    }
+}
+
+// A cache laid out to cost much time or memory: a chain that loops through a name a quarter
+// of a MiB long, or a thousand folders that each name one such text. It is passed over,
+// quickly.
+TEST_F(IconThemeTest, AnIconCacheBuiltToCostTimeOrMemoryIsPassedOver) {
+    const auto main = dir / "icons" / "main";
+    const auto cache = main / "icon-theme.cache";
+    const std::vector<std::string> names = {"sizes", "both", "th", "foo", "onlysvg", "a", "b", "c"};
+    std::vector<std::string> without_cache;
+    {
+        const IconTheme theme(settings);
+        for (const std::string& name : names) {
+            without_cache.push_back(theme.find(QString::fromStdString(name), 40).path.toStdString());
+        }
+    }
+    // Header, a hash table of one bucket, one icon, its image list, the folder list, a
+    // folder's name and a long text. The icon is named by the long text and so, when there are
+    // many, is every folder, each from one character further on.
+    const auto build = [](std::uint32_t folders) {
+        constexpr std::uint32_t table = 12, icon = 20, images = 32, folder_list = 44;
+        const std::uint32_t short_text = folder_list + 4 + 4 * folders;
+        const std::uint32_t long_text = short_text + 11;
+        std::string out;
+        put_be(out, 1, 2);
+        put_be(out, 0, 2);
+        put_be(out, table, 4);
+        put_be(out, folder_list, 4);
+        put_be(out, 1, 4);
+        put_be(out, icon, 4);
+        put_be(out, icon, 4); // the chain leads back to the same icon
+        put_be(out, long_text, 4);
+        put_be(out, images, 4);
+        put_be(out, 1, 4);
+        put_be(out, 0, 2);
+        put_be(out, 4, 2);
+        put_be(out, 0, 4);
+        put_be(out, folders, 4);
+        for (std::uint32_t i = 0; i < folders; ++i) {
+            put_be(out, folders == 1 ? short_text : long_text + i, 4);
+        }
+        out += std::string("16x16/apps") + '\0';
+        out.append(256 * 1024, 'a');
+        out.push_back('\0');
+        return out;
+    };
+    for (const std::uint32_t folders : {1u, 1024u}) {
+        SCOPED_TRACE(std::to_string(folders) + " folders");
+        test::write_file(cache, build(folders));
+        std::filesystem::last_write_time(cache,
+                                         std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10));
+        const long memory_before = peak_memory_mib();
+        QElapsedTimer timer;
+        timer.start();
+        const IconTheme theme(settings);
+        std::vector<std::string> found;
+        for (const std::string& name : names) {
+            found.push_back(on_worker([&] { return theme.find(QString::fromStdString(name), 40); }).path.toStdString());
+        }
+        EXPECT_EQ(found, without_cache);
+        EXPECT_LT(timer.elapsed(), kQuickMs);
+        EXPECT_LT(peak_memory_mib() - memory_before, 100);
+    }
+}
+
+// An image that says it is far larger than any icon is refused before it is decoded.
+TEST_F(IconThemeTest, AnImageTooLargeToDecodeIsRefused) {
+    const auto path = dir / "huge.png";
+    write_png(path, {16, 16}, Qt::red);
+    std::string png = test::read_file(path);
+    // The header chunk: its width and height, then its checksum over type and data.
+    ASSERT_EQ(png.substr(12, 4), "IHDR");
+    set_be(png, 16, 100000, 4);
+    set_be(png, 20, 100000, 4);
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 12; i < 12 + 4 + 13; ++i) {
+        crc ^= static_cast<unsigned char>(png[i]);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    set_be(png, 29, crc ^ 0xffffffffu, 4);
+    test::write_file(path, png);
+    ASSERT_EQ(QImageReader(qs(path)).size(), QSize(100000, 100000));
+
+    const long memory_before = peak_memory_mib();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(on_worker([&] { return load_icon_image(qs(path), 32, 1.0); }).isNull());
+    EXPECT_LT(timer.elapsed(), kQuickMs);
+    EXPECT_LT(peak_memory_mib() - memory_before, 100);
+}
+
+// Themes that inherit each other, and folders that are link loops, or a search folder that is
+// one, end the search instead of going round.
+TEST_F(IconThemeTest, LoopsAmongThemesAndFoldersEnd) {
+    const auto base = dir / "icons";
+    test::write_file(base / "parent" / "index.theme", "[Icon Theme]\nName=parent\nInherits=main, parent ,main\n"
+                                                      "Directories=32x32/apps\n\n[32x32/apps]\nSize=32\nType=Fixed\n");
+    std::filesystem::remove_all(base / "main" / "48x48/apps");
+    std::filesystem::create_symlink("apps", base / "main" / "48x48/apps");
+    std::filesystem::create_directories(dir / "loops");
+    std::filesystem::create_symlink("a", dir / "loops" / "b");
+    std::filesystem::create_symlink("b", dir / "loops" / "a");
+    settings.search_paths.prepend(qs(dir / "loops" / "a"));
+
+    QElapsedTimer timer;
+    timer.start();
+    const IconTheme theme(settings);
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"qq", "icons/parent/32x32/apps/qq.png"},        // the parent still answers
+        {"hi", "icons/hicolor/32x32/apps/hi.png"},       // and "hicolor" after it
+        {"sizes", "icons/main/16x16/apps/sizes.png"},    // the looping folder holds nothing
+        {"order", "icons/hicolor/32x32/apps/order.png"}, // themes with parents have no fallback theme
+        {"nothing", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(on_worker([&] { return theme.find(c.name, 48); }).path.toStdString(),
+                  *c.file ? (dir / c.file).string() : std::string());
+    }
+    EXPECT_LT(timer.elapsed(), kQuickMs);
+}
+
+TEST_F(IconThemeTest, AFolderThatCannotBeReadHoldsNothing) {
+    const auto locked = dir / "locked" / "main" / "32x32/apps";
+    write_png(locked / "locked.png", {32, 32}, Qt::red);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const bool readable = !QDir(qs(locked)).entryList(QDir::Files).isEmpty();
+    settings.search_paths.append(qs(dir / "locked"));
+    const IconTheme theme(settings);
+    const IconFile found = theme.find("locked", 32);
+    const IconFile other = theme.find("both", 32);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    if (readable) {
+        GTEST_SKIP() << "this user reads folders whatever their rights";
+    }
+    EXPECT_TRUE(found.path.isEmpty());
+    EXPECT_EQ(other.path.toStdString(), (dir / "more-icons/main/32x32/apps/both.png").string());
 }
 
 } // namespace
