@@ -180,6 +180,19 @@ template <typename Fn> auto on_worker(Fn fn) {
     return result;
 }
 
+// An image made on a worker against the toolkit's own for the same icon: both null, or of the
+// same pixel size, pixel ratio and colour at the centre.
+void expect_like_toolkits(const QImage& image, const QImage& expected) {
+    ASSERT_EQ(image.isNull(), expected.isNull());
+    if (image.isNull()) {
+        return;
+    }
+    EXPECT_EQ(image.size(), expected.size());
+    EXPECT_NEAR(image.devicePixelRatio(), expected.devicePixelRatio(), 1e-6);
+    const QPoint centre(image.width() / 2, image.height() / 2);
+    EXPECT_EQ(image.pixelColor(centre).name(QColor::HexArgb), expected.pixelColor(centre).name(QColor::HexArgb));
+}
+
 const char* const kMainIndex = R"([Icon Theme]
 Name=Main
 # the scale-2 folder and a folder without a section of its own; a trailing comma
@@ -286,16 +299,7 @@ protected:
                 for (const int size : {16, 19, 24, 28, 32, 38, 40, 62}) {
                     SCOPED_TRACE(std::string(name) + " at " + std::to_string(size) + " x " + std::to_string(ratio));
                     const QImage expected = QIcon::fromTheme(name).pixmap(QSize(size, size), ratio).toImage();
-                    const QImage image = on_worker([&] { return theme.image(name, size); });
-                    ASSERT_EQ(image.isNull(), expected.isNull());
-                    if (image.isNull()) {
-                        continue;
-                    }
-                    EXPECT_EQ(image.size(), expected.size());
-                    EXPECT_NEAR(image.devicePixelRatio(), expected.devicePixelRatio(), 1e-6);
-                    const QPoint centre(image.width() / 2, image.height() / 2);
-                    EXPECT_EQ(image.pixelColor(centre).name(QColor::HexArgb),
-                              expected.pixelColor(centre).name(QColor::HexArgb));
+                    expect_like_toolkits(on_worker([&] { return theme.image(name, size); }), expected);
                 }
             }
         }
@@ -392,15 +396,7 @@ TEST_F(IconThemeTest, FilesAreReadAsTheToolkitReadsThem) {
                 SCOPED_TRACE(std::string(file) + " at " + std::to_string(size) + " x " + std::to_string(ratio));
                 const QString path = qs(dir / file);
                 const QImage expected = QIcon(path).pixmap(QSize(size, size), ratio).toImage();
-                const QImage image = on_worker([&] { return load_icon_image(path, size, ratio); });
-                ASSERT_EQ(image.isNull(), expected.isNull());
-                if (image.isNull()) {
-                    continue;
-                }
-                EXPECT_EQ(image.size(), expected.size());
-                EXPECT_NEAR(image.devicePixelRatio(), expected.devicePixelRatio(), 1e-6);
-                const QPoint centre(image.width() / 2, image.height() / 2);
-                EXPECT_EQ(image.pixelColor(centre).name(), expected.pixelColor(centre).name());
+                expect_like_toolkits(on_worker([&] { return load_icon_image(path, size, ratio); }), expected);
             }
         }
     }

@@ -141,6 +141,13 @@ protected:
         config.images = &providers;
         return AppIconResolver(config);
     }
+    AppIconResolver windows_resolver(WindowsIconLookup& lookup) {
+        AppIconResolver::Config config;
+        config.windows = true;
+        config.windows_lookup = &lookup;
+        config.images = &providers;
+        return AppIconResolver(config);
+    }
     void make_logo() { test::write_file(temp / "assets" / "lumivane_logo.png", "png"); }
 
     test::TempDir temp;
@@ -211,11 +218,7 @@ TEST_F(AppIconResolverTest, WindowsIconsComeFromTheFoundFile) {
                      R"({"Notes": "C:\\Program Files\\WindowsApps\\Contoso.Notes_1.0_x64\\Notes.exe",
                          "Bare": "C:\\Program Files\\WindowsApps\\Bare.App_3.0\\Bare.exe"})");
     WindowsIconLookup lookup(platform);
-    AppIconResolver::Config config;
-    config.windows = true;
-    config.windows_lookup = &lookup;
-    config.images = &providers;
-    const AppIconResolver resolver(config);
+    const AppIconResolver resolver = windows_resolver(lookup);
 
     const QString notes = "C:\\Program Files\\WindowsApps\\Contoso.Notes_1.0_x64\\";
     using Kind = detail::FoundIcon::Kind;
@@ -255,11 +258,7 @@ TEST_F(AppIconResolverTest, WorkersHandBackImagesAndTheShellIsAskedOnTheInterfac
     test::write_file(temp / "lumivane" / "exe_paths.json",
                      R"({"Notes": "C:\\Program Files\\WindowsApps\\Contoso.Notes_1.0_x64\\Notes.exe"})");
     WindowsIconLookup lookup(platform);
-    AppIconResolver::Config config;
-    config.windows = true;
-    config.windows_lookup = &lookup;
-    config.images = &providers;
-    const AppIconResolver resolver(config);
+    const AppIconResolver resolver = windows_resolver(lookup);
     QThreadPool pool;
     std::mutex mutex;
     std::map<QString, detail::FoundIcon::Kind> handed_back;
