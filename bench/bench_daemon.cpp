@@ -21,6 +21,9 @@
 //   bench_daemon start [rows]               peak memory and time of the real daemon starting on
 //                                           a year of data (default 1,000,000 rows) and on an
 //                                           empty database
+//   bench_daemon move [rows]                time, bytes and syncs of the one-time move of such a
+//                                           year in an older version's 4,096-byte pages to a new
+//                                           file's page size
 //
 // cpu and disk drive the real provider, settings manager, tracker and store in this process
 // with a fake clock, so an hour of samples takes a moment; every byte and sync SQLite makes
@@ -633,6 +636,66 @@ int run_start(std::int64_t rows) {
     return 0;
 }
 
+long long cancelled_write_bytes() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value) {
+        if (key == "cancelled_write_bytes:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// The one-time move of an older version's year of data (4,096-byte pages) to a new file's
+// pages, as the daemon makes it at its first moment without an open session: the rolling
+// backup, then the rewrite.
+int run_move(std::int64_t rows) {
+    bench::install_counting_vfs();
+    const auto dir = make_folder();
+    const fs::path path = dir / "lumivane.db";
+    bench::SyntheticOptions options;
+    options.rows = rows;
+    options.page_size = 4096;
+    bench::build_synthetic_database(path, options);
+    {
+        sqlite::Connection db(path);
+        make_dashboard_indexes(db);
+    }
+    prepare_year_file(path, false);
+    SQLiteSessionStore store(path);
+    store.initialize(SQLiteSessionStore::Backup::Keep);
+    const double size_before = static_cast<double>(fs::file_size(path));
+    const bench::FileCounts before = bench::file_counts();
+    const long long storage_before = storage_write_bytes();
+    const long long cancelled_before = cancelled_write_bytes();
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = store.move_to_smaller_pages();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const bench::FileCounts after = bench::file_counts();
+    const long long storage_after = storage_write_bytes();
+    const long long cancelled_after = cancelled_write_bytes();
+    const std::int64_t page_size = sqlite::Connection(path).query_int("PRAGMA page_size");
+    const double size_after = static_cast<double>(fs::file_size(path));
+    store.close();
+    fs::remove_all(dir);
+    std::fprintf(stderr, "year of data:                 %lld rows, %.1f MB in 4,096-byte pages\n",
+                 static_cast<long long>(rows), size_before / 1e6);
+    std::fprintf(stderr, "afterwards:                   %.1f MB in %lld-byte pages (%s)\n", size_after / 1e6,
+                 static_cast<long long>(page_size),
+                 result == SQLiteSessionStore::PageMove::Moved ? "moved" : "not moved");
+    std::fprintf(stderr, "time:                         %.2f s, no session open meanwhile\n", seconds);
+    std::fprintf(stderr, "bytes written by SQLite:      %.1f MB (backup, journal, temporary copy, the file)\n",
+                 static_cast<double>(after.bytes - before.bytes) / 1e6);
+    std::fprintf(stderr, "syncs:                        %lld\n", static_cast<long long>(after.syncs - before.syncs));
+    std::fprintf(stderr,
+                 "pages turned dirty:           %.1f MB (write_bytes; %.1f MB of it cancelled: files deleted first)\n",
+                 static_cast<double>(storage_after - storage_before) / 1e6,
+                 static_cast<double>(cancelled_after - cancelled_before) / 1e6);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -661,6 +724,10 @@ int main(int argc, char** argv) {
     if (mode == "start") {
         return run_start(argc > 2 ? std::atoll(argv[2]) : 1'000'000);
     }
+    if (mode == "move") {
+        quiet();
+        return run_move(argc > 2 ? std::atoll(argv[2]) : 1'000'000);
+    }
     quiet();
     if (mode == "cpu") {
         return run_cpu();
@@ -685,6 +752,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: bench_daemon [cpu | disk [steady|titles] [wal|rollback] [year [4096] [readthrough]] |\n"
-                 "                     process [seconds] [titles] [year [4096] [readthrough]] | start [rows]]\n");
+                 "                     process [seconds] [titles] [year [4096] [readthrough]] | start [rows] |\n"
+                 "                     move [rows]]\n");
     return 2;
 }

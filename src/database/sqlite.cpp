@@ -83,6 +83,15 @@ std::filesystem::path recovery_copy_path(const std::filesystem::path& database, 
 // integrity check, the rolling backup) must not leave its pages in memory all day.
 constexpr int kCacheKiB = 256;
 constexpr int kBackupPagesPerStep = 64;
+// While VACUUM rewrites an older file, a cache that small would go out to the file every few
+// pages, each time behind a sync of the journal: 2,000 syncs on a year of data instead of 140.
+constexpr int kRewriteCacheKiB = 4096;
+
+// The mode the file is in afterwards.
+std::string set_journal_mode(sqlite::Connection& db, std::string_view mode) {
+    auto pragma = db.prepare("PRAGMA journal_mode=" + std::string(mode));
+    return pragma.step() ? pragma.column_text(0) : std::string();
+}
 
 void copy_database(sqlite::Connection& source, const std::filesystem::path& target) {
     create_private_file(target);
@@ -180,6 +189,8 @@ void SQLiteSessionStore::initialize(Backup backup) {
     }
     // The log as this connection opened it; it stays the same file until the connection closes.
     m_wal_identity = m_journal == Journal::WriteAheadLog ? file_identity(wal_path()) : std::nullopt;
+    m_larger_pages =
+        m_journal == Journal::WriteAheadLog && m_db.query_int("PRAGMA page_size") > schema::kNewFilePageSize;
 
     if (backup == Backup::Refresh) {
         refresh_backup();
@@ -460,6 +471,90 @@ void SQLiteSessionStore::checkpoint_if_due(const DateTime& now) {
         m_written = false;
         m_last_checkpoint = now;
     }
+}
+
+SQLiteSessionStore::PageMove SQLiteSessionStore::move_to_smaller_pages() {
+    require_open();
+    if (!m_larger_pages) {
+        return PageMove::Moved;
+    }
+    const std::string old_size = std::to_string(m_db.query_int("PRAGMA page_size"));
+    // For a moment VACUUM needs a journal beside the file and a temporary copy, each about as
+    // large as the file: never at the cost of filling the disk that other programs write to.
+    std::error_code size_error;
+    std::error_code space_error;
+    const std::uintmax_t size = std::filesystem::file_size(m_path, size_error);
+    const auto space = std::filesystem::space(m_path.has_parent_path() ? m_path.parent_path() : ".", space_error);
+    if (!size_error && !space_error && space.available / 3 < size) {
+        log_warning("Database keeps its " + old_size + "-byte pages: rewriting it needs three times its size free");
+        return PageMove::Failed;
+    }
+    for (sqlite::Statement* statement : {&m_insert, &m_heartbeat, &m_end}) {
+        if (*statement) {
+            statement->reset(); // VACUUM refuses to run beside a statement in progress
+        }
+    }
+    // Leaving write-ahead mode needs the file to itself: every other connection holds it
+    // shared for as long as it is open, and waiting for one could stall the loop for seconds.
+    m_db.busy_timeout(0);
+    std::string mode;
+    try {
+        mode = set_journal_mode(m_db, "DELETE");
+    } catch (const sqlite::Error& e) {
+        m_db.busy_timeout(kBusyTimeoutMs);
+        if (e.is_busy()) {
+            return PageMove::Busy;
+        }
+        mode = e.what();
+    }
+    m_db.busy_timeout(kBusyTimeoutMs);
+    if (mode != "delete") {
+        log_warning("Database keeps its " + old_size + "-byte pages: its log could not be left (" + mode + ")");
+        return PageMove::Failed;
+    }
+    m_written = false; // everything is in the file now
+
+    PageMove result = PageMove::Failed;
+    if (!refresh_backup()) {
+        log_warning("Database keeps its " + old_size + "-byte pages: the rolling backup could not be refreshed first");
+    } else {
+        try {
+            // In rollback mode only a full sync of the journal keeps the file whole across a power cut.
+            m_db.exec("PRAGMA synchronous=FULL");
+            m_db.exec("PRAGMA page_size=" + std::to_string(schema::kNewFilePageSize));
+            m_db.exec("PRAGMA cache_size=-" + std::to_string(kRewriteCacheKiB));
+            m_db.exec("VACUUM");
+            result = PageMove::Moved;
+        } catch (const sqlite::Error& e) {
+            result = e.is_busy() ? PageMove::Busy : PageMove::Failed;
+            if (result == PageMove::Failed) {
+                log_warning("Database keeps its " + old_size + "-byte pages: " + e.what());
+            }
+        }
+    }
+    try {
+        m_db.exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB));
+        if (result != PageMove::Moved) {
+            m_db.exec("PRAGMA page_size=" + old_size); // a size asked for but not taken stays pending otherwise
+        }
+        mode = set_journal_mode(m_db, "WAL");
+        if (mode == "wal") {
+            m_db.exec("PRAGMA synchronous=NORMAL");
+            m_db.query_int("SELECT count(*) FROM sqlite_schema"); // opens the new log
+        }
+    } catch (const sqlite::Error& e) {
+        mode = e.what();
+    }
+    if (mode != "wal") {
+        log_warning("Database stays in rollback mode until the daemon starts again (" + mode + ")");
+    }
+    m_wal_identity = file_identity(wal_path());
+    m_larger_pages = m_db.query_int("PRAGMA page_size") > schema::kNewFilePageSize;
+    if (result == PageMove::Moved) {
+        log_info("Database rewritten with " + std::to_string(schema::kNewFilePageSize) + "-byte pages (it had " +
+                 old_size + "), so that every write adds less to its log");
+    }
+    return result;
 }
 
 void SQLiteSessionStore::close() {

@@ -160,6 +160,24 @@ public:
     // nothing: look_after_files writes it into the file at the next sample.)
     void checkpoint_if_due(const DateTime& now);
 
+    // What move_to_smaller_pages() did.
+    enum class PageMove {
+        Moved,  // the file has a new file's page size (also when it had it already)
+        Busy,   // another connection had the file open: nothing was changed
+        Failed, // the file keeps its pages; the reason went to the log
+    };
+
+    // Whether the file has larger pages than the store gives a new one (4,096 bytes, from an
+    // older version), so that every commit appends more to the write-ahead log than it needs.
+    bool has_larger_pages() const { return m_larger_pages; }
+
+    // Rewrites such a file with a new file's page size. Only possible while no other
+    // connection has the file open (anything else is Busy at once): the log is copied into the
+    // file and left, the rolling backup refreshed, the file rewritten by VACUUM under a rollback
+    // journal synced in full, and the log taken up again. A crash at any moment leaves the whole
+    // database, with either page size. Takes a few seconds on a year of data.
+    PageMove move_to_smaller_pages();
+
     // Copies the database to the rolling backup (backup_path()) unless it fails its integrity
     // check, which keeps the previous copy; initialize() does this at start. True when a copy
     // was made.
@@ -194,6 +212,7 @@ private:
     bool m_single_open_index_pending = false;
     std::optional<FileIdentity> m_wal_identity; // the log as opened
     std::optional<DateTime> m_last_checkpoint;
+    bool m_larger_pages = false;
     bool m_written = false;      // rows written since the last checkpoint
     bool m_fault_logged = false; // a moved file or log is being mended and was reported
     std::string m_save_failure;  // why the last recovery copy failed, logged once

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -111,6 +112,38 @@ void look_after_database(SQLiteSessionStore& store, SessionTracker& tracker, con
     }
 }
 
+// A file with an older version's larger pages is rewritten once with a new file's, which halves
+// what every commit appends to the log. That holds up the loop for a few seconds on a year of
+// data, so it waits for a moment when no session is open. While another program has the file
+// open it cannot be done, and is tried again a few minutes later; after any other failure (a
+// full disk would fail the same costly work again) not before the next start.
+class PageSizeMove {
+public:
+    static constexpr double kRetrySeconds = 5 * 60;
+
+    void run_if_due(SQLiteSessionStore& store, bool quiet, const DateTime& now) {
+        if (m_last_busy && now < *m_last_busy) {
+            m_last_busy = now; // the clock went back
+        }
+        if (m_given_up || !quiet || !store.has_larger_pages() ||
+            (m_last_busy && seconds_between(*m_last_busy, now) < kRetrySeconds)) {
+            return;
+        }
+        try {
+            const auto result = store.move_to_smaller_pages();
+            m_last_busy = result == SQLiteSessionStore::PageMove::Busy ? std::optional(now) : std::nullopt;
+            m_given_up = result == SQLiteSessionStore::PageMove::Failed;
+        } catch (const std::exception& e) {
+            m_given_up = true;
+            log_error(std::string("Tracking error: ") + e.what());
+        }
+    }
+
+private:
+    std::optional<DateTime> m_last_busy;
+    bool m_given_up = false;
+};
+
 // Runs every step even when an earlier one failed, then rethrows the first failure.
 class Finally {
 public:
@@ -189,6 +222,7 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
     tracker.set_sample_interval(sample_interval);
     follow_setting();
     std::optional<std::string> last_input_error;
+    PageSizeMove page_size_move;
 
     Finally cleanup;
     cleanup.run([&] {
@@ -217,6 +251,7 @@ void run_tracking_service(double interval_sec, const std::optional<std::filesyst
                 last_input_error.reset();
             }
             look_after_database(store, tracker, clock());
+            page_size_move.run_if_due(store, !tracker.active_session(), clock());
             // The tracker has just read the settings again (the pause test).
             set_debug_logging(is_truthy(settings.get("enable_debug_logging")));
             daily_backup.run_if_due(is_truthy(settings.get("auto_backup_daily")), clock(),

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <stdexcept>
 #include <vector>
 
 #include "counting_vfs.h"
 #include "support/temp_dir.h"
+#include "utils/paths.h"
 
 namespace lumivane {
 namespace {
@@ -414,6 +418,379 @@ TEST(CheckpointTest, LogGoesIntoTheFileEveryQuarterHourWithAFewSyncsAnHour) {
         // Each copy syncs the log, then the file, and the log's new start once it is reused.
         EXPECT_EQ(hour.copies, (std::vector<double>{900, 1800, 2700, 3600}));
         EXPECT_LE(hour.syncs, 3 * 4);
+    }
+}
+
+// --- Moving an older file to the smaller pages ----------------------------------------------
+
+// Everything the daemon and the dashboard rely on, as text: the rows, the ids handed out so
+// far and the schema.
+std::string contents(const fs::path& path) {
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadOnly);
+    auto s =
+        db.prepare("SELECT (SELECT group_concat(id || '|' || app_name || '|' || ifnull(window_title, '-') || '|' || "
+                   "start_time || '|' || ifnull(end_time, '-') || '|' || ifnull(duration_seconds, '-') || '|' || "
+                   "ifnull(last_heartbeat_time, '-'), ';') FROM (SELECT * FROM app_sessions ORDER BY id)) "
+                   "|| '#' || (SELECT group_concat(name || '=' || seq) FROM sqlite_sequence) "
+                   "|| '#' || (SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master ORDER BY name))");
+    return s.step() ? s.column_text(0) : std::string();
+}
+
+std::string text_of(const fs::path& path, std::string_view sql) {
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadOnly);
+    auto s = db.prepare(sql);
+    return s.step() ? s.column_text(0) : std::string();
+}
+
+// An older version's file of 4,096-byte pages in write-ahead mode: `rows` closed sessions, the
+// last id handed out deleted (a reset of one row), and the dashboard's read indexes.
+void make_older_file(const fs::path& path, int rows) {
+    make_wal_database(path, 4096);
+    sqlite::Connection db(path);
+    sqlite::Transaction transaction(db);
+    auto insert = db.prepare("INSERT INTO app_sessions (app_name, window_title, start_time, end_time, "
+                             "duration_seconds, last_heartbeat_time) VALUES (?, ?, ?, ?, 12, ?)");
+    DateTime t = at("2024-05-01T00:00:00Z");
+    for (int i = 0; i < rows; ++i) {
+        const std::string start = to_storage_timestamp(t);
+        const std::string end = to_storage_timestamp(t.plus_seconds(12));
+        insert.reset();
+        insert.bind_all(i % 3 == 0 ? "firefox" : "code", "Title number " + std::to_string(i), start, end, end);
+        insert.run();
+        t = t.plus_seconds(12);
+    }
+    transaction.commit();
+    db.exec("DELETE FROM app_sessions WHERE id = (SELECT max(id) FROM app_sessions)");
+    db.exec(schema::kCreateDurationIndex);
+    db.exec(schema::create_unbounded_index());
+}
+
+TEST(PageMoveTest, OlderFileGetsTheSmallerPagesWithEverythingKept) {
+    test::TempDir dir;
+    const auto path = dir / "lumivane.db";
+    make_older_file(path, 2000);
+    SQLiteSessionStore store(path);
+    store.initialize(SQLiteSessionStore::Backup::Keep);
+    const std::int64_t open = store.start_session("code", "open", "2024-05-02T10:00:00Z");
+    store.record_heartbeat(open, "2024-05-02T10:00:03Z"); // in the log, not yet in the file
+    const std::string before = contents(path);
+    ASSERT_TRUE(store.has_larger_pages());
+
+    EXPECT_EQ(store.move_to_smaller_pages(), SQLiteSessionStore::PageMove::Moved);
+    EXPECT_FALSE(store.has_larger_pages());
+    EXPECT_EQ(text_of(path, "PRAGMA page_size"), std::to_string(schema::kNewFilePageSize));
+    EXPECT_EQ(text_of(path, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(text_of(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(contents(store.backup_path()), before) << "the rolling backup is taken first";
+
+    // The store goes on as before: the open row, ids never handed out twice, and the log
+    // watched as at every sample.
+    EXPECT_EQ(store.look_after_files(at("2024-05-02T10:00:06Z")).outcome,
+              SQLiteSessionStore::FileCheck::Outcome::Unchanged);
+    const std::int64_t next =
+        store.switch_session(open, "2024-05-02T10:00:06Z", 6, "firefox", "next", "2024-05-02T10:00:06Z");
+    EXPECT_EQ(next, open + 1);
+    EXPECT_EQ(store.move_to_smaller_pages(), SQLiteSessionStore::PageMove::Moved); // nothing more to do
+    if (test::kOnWindows) {
+        return; // a file that is open cannot be deleted there
+    }
+    fs::remove(dir / "lumivane.db-wal");
+    EXPECT_EQ(store.look_after_files(at("2024-05-02T10:00:09Z")).outcome,
+              SQLiteSessionStore::FileCheck::Outcome::LogRestored);
+    EXPECT_EQ(row(path, next).heartbeat, "2024-05-02T10:00:06Z");
+}
+
+TEST(PageMoveTest, WaitsForEveryOtherConnectionToCloseAndNeverWaitsForOne) {
+    test::TempDir dir;
+    const auto path = dir / "lumivane.db";
+    make_older_file(path, 50);
+    SQLiteSessionStore store(path);
+    store.initialize(SQLiteSessionStore::Backup::Keep);
+    store.start_session("code", "open", "2024-05-02T10:00:00Z");
+    const std::string before = contents(path);
+    {
+        sqlite::Connection dashboard(path); // between two reads
+        dashboard.busy_timeout(5000);
+        EXPECT_EQ(count(dashboard, "SELECT count(*) FROM app_sessions WHERE end_time IS NULL"), 1);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(store.move_to_smaller_pages(), SQLiteSessionStore::PageMove::Busy);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5);
+        EXPECT_EQ(count(dashboard, "PRAGMA page_size"), 4096);
+        EXPECT_EQ(count(dashboard, "SELECT count(*) FROM app_sessions WHERE end_time IS NULL"), 1);
+    }
+    EXPECT_TRUE(store.has_larger_pages());
+    EXPECT_FALSE(fs::exists(store.backup_path())) << "no copy is taken for a move that cannot be made";
+    EXPECT_EQ(text_of(path, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(store.move_to_smaller_pages(), SQLiteSessionStore::PageMove::Moved);
+}
+
+TEST(PageMoveTest, OnlyOlderFilesInWriteAheadModeHaveLargerPages) {
+    test::TempDir dir;
+    {
+        SQLiteSessionStore store(dir / "new.db");
+        store.initialize(SQLiteSessionStore::Backup::Keep);
+        EXPECT_FALSE(store.has_larger_pages());
+        EXPECT_EQ(store.move_to_smaller_pages(), SQLiteSessionStore::PageMove::Moved);
+    }
+    make_older_file(dir / "older.db", 10);
+    SQLiteSessionStore store(dir / "older.db", SQLiteSessionStore::Journal::Rollback);
+    store.initialize(SQLiteSessionStore::Backup::Keep);
+    EXPECT_FALSE(store.has_larger_pages()) << "the rollback journal writes no log";
+}
+
+// The files as a crash leaves them at one step of the file operations (a write, sync,
+// truncation or deletion of a file that outlives the process): that step and every later
+// one fail without reaching the file, as if the process had died there.
+namespace crash {
+
+struct Step {
+    int kind; // what SQLite opened the file as (SQLITE_OPEN_MAIN_DB, ...), 0 for a deletion
+    std::string file;
+};
+
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_vfs;
+long g_crash_at = 0; // 0: no crash
+long g_steps = 0;
+std::vector<Step> g_trace;
+
+struct File {
+    sqlite3_file base;
+    int flags;
+    std::string* name;
+    sqlite3_file* real;
+};
+
+constexpr int kLasting = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL | SQLITE_OPEN_SUPER_JOURNAL;
+
+sqlite3_file* real(sqlite3_file* f) {
+    return reinterpret_cast<File*>(f)->real;
+}
+
+// False once the crash has happened.
+bool step(sqlite3_file* f) {
+    const auto* file = reinterpret_cast<File*>(f);
+    if ((file->flags & kLasting) == 0) {
+        return true; // temporary files die with the process anyway
+    }
+    if (g_crash_at > 0 && ++g_steps >= g_crash_at) {
+        return false;
+    }
+    g_trace.push_back({file->flags & kLasting, *file->name});
+    return true;
+}
+
+int x_close(sqlite3_file* f) {
+    const int rc = real(f)->pMethods->xClose(real(f));
+    delete reinterpret_cast<File*>(f)->name;
+    return rc;
+}
+int x_read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    return real(f)->pMethods->xRead(real(f), b, n, o);
+}
+int x_write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    return step(f) ? real(f)->pMethods->xWrite(real(f), b, n, o) : SQLITE_IOERR_WRITE;
+}
+int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
+    return step(f) ? real(f)->pMethods->xTruncate(real(f), size) : SQLITE_IOERR_TRUNCATE;
+}
+int x_sync(sqlite3_file* f, int flags) {
+    return step(f) ? real(f)->pMethods->xSync(real(f), flags) : SQLITE_IOERR_FSYNC;
+}
+int x_file_size(sqlite3_file* f, sqlite3_int64* s) {
+    return real(f)->pMethods->xFileSize(real(f), s);
+}
+int x_lock(sqlite3_file* f, int l) {
+    return real(f)->pMethods->xLock(real(f), l);
+}
+int x_unlock(sqlite3_file* f, int l) {
+    return real(f)->pMethods->xUnlock(real(f), l);
+}
+int x_check_reserved_lock(sqlite3_file* f, int* out) {
+    return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int x_file_control(sqlite3_file* f, int op, void* arg) {
+    return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
+int x_sector_size(sqlite3_file* f) {
+    return real(f)->pMethods->xSectorSize(real(f));
+}
+int x_device_characteristics(sqlite3_file* f) {
+    return real(f)->pMethods->xDeviceCharacteristics(real(f));
+}
+int x_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
+}
+int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
+void x_shm_barrier(sqlite3_file* f) {
+    real(f)->pMethods->xShmBarrier(real(f));
+}
+int x_shm_unmap(sqlite3_file* f, int delete_flag) {
+    return real(f)->pMethods->xShmUnmap(real(f), delete_flag);
+}
+int x_fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
+    return real(f)->pMethods->xFetch(real(f), o, n, out);
+}
+int x_unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
+    return real(f)->pMethods->xUnfetch(real(f), o, p);
+}
+
+const sqlite3_io_methods kMethods = {3,
+                                     x_close,
+                                     x_read,
+                                     x_write,
+                                     x_truncate,
+                                     x_sync,
+                                     x_file_size,
+                                     x_lock,
+                                     x_unlock,
+                                     x_check_reserved_lock,
+                                     x_file_control,
+                                     x_sector_size,
+                                     x_device_characteristics,
+                                     x_shm_map,
+                                     x_shm_lock,
+                                     x_shm_barrier,
+                                     x_shm_unmap,
+                                     x_fetch,
+                                     x_unfetch};
+
+int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->flags = flags;
+    const bool crashed = g_crash_at > 0 && g_steps >= g_crash_at;
+    if (crashed && (flags & kLasting) != 0 && (flags & SQLITE_OPEN_CREATE) != 0 && name != nullptr &&
+        !fs::exists(path_from_utf8(name))) {
+        file->base.pMethods = nullptr;
+        return SQLITE_CANTOPEN; // a dead process makes no file
+    }
+    const int rc = g_real->xOpen(g_real, name, file->real, flags, out_flags);
+    file->name = new std::string(name != nullptr ? name : "");
+    file->base.pMethods = file->real->pMethods != nullptr ? &kMethods : nullptr;
+    if (file->base.pMethods == nullptr) {
+        delete file->name;
+    }
+    return rc;
+}
+
+int x_delete(sqlite3_vfs*, const char* name, int sync_dir) {
+    if (g_crash_at > 0 && ++g_steps >= g_crash_at) {
+        return SQLITE_IOERR_DELETE;
+    }
+    g_trace.push_back({0, name});
+    return g_real->xDelete(g_real, name, sync_dir);
+}
+
+// Every connection opened while it lives goes through it.
+class Scope {
+public:
+    explicit Scope(long crash_at) {
+        g_real = sqlite3_vfs_find(nullptr);
+        g_vfs = *g_real;
+        g_vfs.szOsFile = static_cast<int>(sizeof(File)) + g_real->szOsFile;
+        g_vfs.zName = "lumivane-crash";
+        g_vfs.xOpen = x_open;
+        g_vfs.xDelete = x_delete;
+        sqlite3_vfs_register(&g_vfs, 1);
+        arm(crash_at);
+    }
+    ~Scope() {
+        sqlite3_vfs_unregister(&g_vfs);
+        sqlite3_vfs_register(g_real, 1);
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    // Counts the steps from now on; `crash_at` 0 never crashes.
+    static void arm(long crash_at) {
+        g_crash_at = crash_at;
+        g_steps = 0;
+        g_trace.clear();
+    }
+    static bool crashed() { return g_crash_at > 0 && g_steps >= g_crash_at; }
+};
+
+} // namespace crash
+
+TEST(PageMoveTest, CrashAtAnyStepLeavesTheWholeDatabaseAndTheBackupComesFirst) {
+    test::TempDir dir;
+    const auto path = dir / "lumivane.db";
+    const auto backup = dir / "backups" / "lumivane_auto_backup.db";
+    std::string expected;
+    std::vector<crash::Step> trace;
+    {
+        // The move as it runs when nothing goes wrong, step by step.
+        make_older_file(path, 400);
+        crash::Scope scope(0);
+        SQLiteSessionStore store(path);
+        store.initialize(SQLiteSessionStore::Backup::Keep);
+        store.start_session("code", "open", "2024-05-02T10:00:00Z");
+        expected = contents(path);
+        crash::Scope::arm(0);
+        ASSERT_EQ(store.move_to_smaller_pages(), SQLiteSessionStore::PageMove::Moved);
+        trace = crash::g_trace;
+    }
+    ASSERT_GT(trace.size(), 10u);
+    // The backup's own steps come as one block, after the log was left and before the rewrite.
+    const auto is_backup = [&](const crash::Step& s) {
+        return s.file.find("lumivane_auto_backup.db") != std::string::npos;
+    };
+    std::size_t first = 0;
+    while (first < trace.size() && !is_backup(trace[first])) {
+        ++first;
+    }
+    std::size_t last = first;
+    for (std::size_t i = first; i < trace.size(); ++i) {
+        if (is_backup(trace[i])) {
+            last = i;
+        }
+    }
+    ASSERT_LT(first, trace.size());
+    for (std::size_t i = first; i <= last; ++i) {
+        EXPECT_TRUE(is_backup(trace[i])) << "step " << i << " on " << trace[i].file << " inside the backup";
+    }
+    EXPECT_LT(last + 1, trace.size()) << "the rewrite follows the backup";
+
+    const long steps = static_cast<long>(trace.size());
+    for (long crash_at = 1; crash_at <= steps; ++crash_at) {
+        SCOPED_TRACE("crash at step " + std::to_string(crash_at) + " of " + std::to_string(steps));
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            fs::remove(path.string() + suffix);
+        }
+        fs::remove_all(dir / "backups");
+        make_older_file(path, 400);
+        {
+            crash::Scope scope(0);
+            SQLiteSessionStore store(path);
+            store.initialize(SQLiteSessionStore::Backup::Keep);
+            store.start_session("code", "open", "2024-05-02T10:00:00Z");
+            ::testing::internal::CaptureStderr();
+            crash::Scope::arm(crash_at);
+            try {
+                store.move_to_smaller_pages();
+            } catch (const std::exception&) {
+                // a dead process reports nothing either
+            }
+            ASSERT_TRUE(crash::Scope::crashed());
+            store.close();
+            ::testing::internal::GetCapturedStderr();
+        }
+        // The next start: SQLite puts back what a journal or log holds.
+        SQLiteSessionStore store(path);
+        ASSERT_NO_THROW(store.initialize(SQLiteSessionStore::Backup::Keep));
+        EXPECT_EQ(text_of(path, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(contents(path), expected) << "every row as it was";
+        const std::string size = text_of(path, "PRAGMA page_size");
+        EXPECT_TRUE(size == "4096" || size == std::to_string(schema::kNewFilePageSize)) << size;
+        if (size != "4096") {
+            ASSERT_TRUE(fs::exists(backup)) << "a moved file without a backup";
+            EXPECT_EQ(contents(backup), expected) << "a moved file had its backup taken first";
+        }
+        EXPECT_EQ(store.recover_open_sessions(at("2024-05-02T11:00:00Z")), 1);
     }
 }
 

@@ -434,6 +434,68 @@ TEST_F(ServiceTest, RollingBackupIsRefreshedEveryDayWhileSwitchedOn) {
     set_debug_logging(false);
 }
 
+// An older version's file: 4,096-byte pages in write-ahead mode, one closed row.
+void make_older_file(const std::filesystem::path& path) {
+    sqlite::Connection db(path);
+    db.exec("PRAGMA page_size=4096");
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec(schema::kCreateTable);
+    db.exec("INSERT INTO app_sessions (app_name, window_title, start_time, end_time, duration_seconds, "
+            "last_heartbeat_time) VALUES ('old', '', '2024-04-30T10:00:00Z', '2024-04-30T10:01:00Z', 60, "
+            "'2024-04-30T10:01:00Z')");
+}
+
+std::int64_t page_size_of(const std::filesystem::path& path) {
+    sqlite::Connection db(path, sqlite::Connection::Mode::ReadOnly);
+    return db.query_int("PRAGMA page_size");
+}
+
+TEST_F(ServiceTest, OlderFileGetsTheSmallerPagesOnceNoSessionIsOpen) {
+    make_older_file(db());
+    // Tracked for a while, then away (the session ends after the 10-s time-out), then back.
+    std::deque<WindowStateReadResult> script(5, state("code"));
+    script.insert(script.end(), 6, error("gone"));
+    script.insert(script.end(), 3, state("code"));
+    ScriptedProvider provider(script, stop);
+    std::vector<std::int64_t> sizes; // at each sample, before it is handled
+    provider.on_call = [&](int) { sizes.push_back(page_size_of(db())); };
+    const auto [out, err] = run(provider);
+
+    // The session seen last at sample 5 (12 s in) ends at sample 9 (24 s in), past the time-out.
+    const std::vector<std::int64_t> expected = {4096, 4096, 4096, 4096, 4096, 4096, 4096,
+                                                4096, 4096, 2048, 2048, 2048, 2048, 2048};
+    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(occurrences(out, "[Lumivane] Database rewritten with 2048-byte pages (it had 4096)"), 1u) << out;
+    sqlite::Connection conn(db());
+    EXPECT_EQ(conn.query_int("SELECT count(*) FROM app_sessions"), 3);
+    EXPECT_EQ(conn.query_int("SELECT count(*) FROM app_sessions WHERE end_time IS NULL"), 0);
+    EXPECT_EQ(backup_rows(db()), 2) << "the copy taken just before the move";
+}
+
+TEST_F(ServiceTest, PageMoveWhileTheDashboardHasTheFileOpenIsTriedAgainFiveMinutesLater) {
+    make_older_file(db());
+    // One sample a minute; from the second on nothing is tracked.
+    std::deque<WindowStateReadResult> script(1, state("code"));
+    script.insert(script.end(), 9, error("gone"));
+    ScriptedProvider provider(script, stop);
+    std::optional<sqlite::Connection> dashboard;
+    std::vector<std::int64_t> sizes;
+    provider.on_call = [&](int call) {
+        if (call == 1) {
+            dashboard.emplace(db());
+            dashboard->query_int("SELECT count(*) FROM app_sessions"); // holds the file from now on
+        }
+        if (call == 4) {
+            dashboard.reset();
+        }
+        sizes.push_back(page_size_of(db()));
+    };
+    run(provider, 60.0);
+    // Refused at the quiet sample 2 (one minute in), due again at sample 7 (six minutes in).
+    const std::vector<std::int64_t> expected = {4096, 4096, 4096, 4096, 4096, 4096, 4096, 2048, 2048, 2048};
+    EXPECT_EQ(sizes, expected);
+}
+
 TEST_F(ServiceTest, DebugLinesFollowTheSettingAndLeaveTitlesOut) {
     ScriptedProvider provider({state("code"), error("gone"), state("code"), state("code")}, stop);
     provider.on_call = [this](int call) {
