@@ -47,8 +47,6 @@ std::optional<Date> date_of(const std::optional<std::string>& text) {
 
 // Starts of other forms passed over from the top of the times index before the file is read whole.
 constexpr int kOtherStartsPassed = 64;
-// Beyond it a stored duration is damage.
-constexpr std::int64_t kCalendarSeconds = 10'000LL * 366 * 86'400;
 
 void keep_larger(std::optional<std::string>& largest, std::optional<std::string> text) {
     if (text && (!largest || *text > *largest)) {
@@ -78,13 +76,12 @@ std::optional<std::string> last_end(sqlite::Connection& db, const UnboundedRows&
     if (!last_start || !last) {
         return of_all(); // no row, or no start in the storage form near the top
     }
-    sqlite::Statement longest = db.prepare(statements::kLongestDuration);
-    const std::int64_t seconds = longest.step() && !longest.is_null(0) ? longest.column_int64(0) : 0;
-    if (seconds < 0 || seconds > kCalendarSeconds) {
+    const std::optional<std::int64_t> seconds = longest_stored_duration(db);
+    if (!seconds) {
         return of_all();
     }
     // A few seconds more than the duration allows cover the text order of fractions.
-    const std::int64_t bound = (floor_div(*last, kMicrosPerSecond) - seconds - 4) * kMicrosPerSecond;
+    const std::int64_t bound = (floor_div(*last, kMicrosPerSecond) - *seconds - 4) * kMicrosPerSecond;
     sqlite::Statement from = db.prepare(statements::kLastEndFrom);
     from.bind(1, bound < days_from_civil(1, 1, 1) * kMicrosPerDay
                      ? std::string()

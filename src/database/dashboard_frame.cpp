@@ -106,16 +106,11 @@ std::optional<std::int64_t> read_storage_form(std::string_view text) {
 // (database/unbounded_rows.h). No bound ("", before every text) when it would fall before
 // year 1.
 std::string near_lower_bound(sqlite::Connection& db, std::int64_t from) {
-    sqlite::Statement longest = db.prepare(statements::kLongestDuration);
-    std::int64_t seconds = 0;
-    if (longest.step() && !longest.is_null(0)) {
-        seconds = longest.column_int64(0);
-    }
-    constexpr std::int64_t kCalendarSeconds = 10'000LL * 366 * 86'400; // beyond it a duration is damage
-    if (seconds < 0 || seconds > kCalendarSeconds) {
+    const std::optional<std::int64_t> seconds = longest_stored_duration(db);
+    if (!seconds) {
         return "";
     }
-    const std::int64_t bound = from - (seconds + 3) * DateTime::kMicrosPerSecond;
+    const std::int64_t bound = from - (*seconds + 3) * DateTime::kMicrosPerSecond;
     if (bound < days_from_civil(1, 1, 1) * DateTime::kMicrosPerDay) {
         return "";
     }
@@ -157,6 +152,25 @@ std::optional<std::int64_t> read_timestamp_micros(std::string_view text) {
 
 std::optional<std::int64_t> read_storage_micros(std::string_view text) {
     return read_storage_form(text);
+}
+
+std::optional<std::int64_t> longest_stored_duration(sqlite::Connection& db) {
+    constexpr double kCalendarSeconds = 10'000.0 * 366 * 86'400; // beyond it a duration is damage
+    sqlite::Statement longest = db.prepare(statements::kLongestDuration);
+    if (!longest.step() || longest.is_null(0)) {
+        return 0;
+    }
+    double stored = longest.column_double(0);
+    if (longest.column_int64(1) == 0) {
+        sqlite::Statement beside = db.prepare(statements::kLongestDurationBesideTexts);
+        stored = beside.step() ? beside.column_double(0) : 0;
+    }
+    // A fraction of a second (a duration stored as a real number) rounds up, widening the bound.
+    const double seconds = std::ceil(stored);
+    if (!(seconds >= 0 && seconds <= kCalendarSeconds)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(seconds);
 }
 
 namespace {

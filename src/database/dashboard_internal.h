@@ -100,6 +100,11 @@ std::optional<std::int64_t> read_timestamp_micros(std::string_view text);
 // its time order to within a second; nullopt for any other text.
 std::optional<std::int64_t> read_storage_micros(std::string_view text);
 
+// The longest stored duration in whole seconds, rounded up (0 when none is stored), or nothing
+// when it is negative or longer than any calendar, so that no bound can rest on it. Throws
+// sqlite::Error.
+std::optional<std::int64_t> longest_stored_duration(sqlite::Connection& db);
+
 // Display names and exclusion answers per (application, title), made once: naming every
 // title afresh would cost more than reading the rows. A table serves one exclusion list.
 class NamingTable {

@@ -28,9 +28,17 @@ inline constexpr std::string_view kOpenRow =
     "SELECT app_name, window_title, start_time, last_heartbeat_time FROM app_sessions {open_rows} "
     "WHERE end_time IS NULL ORDER BY start_time DESC LIMIT 1";
 
-// The longest stored duration, through idx_app_sessions_duration (which holds no NULL).
+// The longest stored duration, through idx_app_sessions_duration (which holds no NULL), and
+// whether it is a number. Text sorts after every number, so a text duration (a hand edit) is
+// the maximum of the column when there is one; then the longest is the largest of the numbers
+// (those below '') and of the numbers that the texts start with, as the test of the unbounded
+// rows reads them.
 inline constexpr std::string_view kLongestDuration =
-    "SELECT MAX(duration_seconds) FROM app_sessions WHERE duration_seconds IS NOT NULL";
+    "SELECT MAX(duration_seconds), MAX(duration_seconds) < '' FROM app_sessions WHERE duration_seconds IS NOT NULL";
+inline constexpr std::string_view kLongestDurationBesideTexts =
+    "SELECT MAX(longest) FROM ("
+    "SELECT MAX(duration_seconds) AS longest FROM app_sessions WHERE duration_seconds < '' "
+    "UNION ALL SELECT MAX(duration_seconds + 0) FROM app_sessions WHERE duration_seconds >= '')";
 
 // The range query's two statements, parameters: ?1 the range's end, ?2 now (the end of an
 // open row), ?3 the range's start, ?4 the lower bound on the start of rows with a stored

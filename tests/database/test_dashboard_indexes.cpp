@@ -153,6 +153,7 @@ TEST_P(StatementPlanTest, EveryStatementGoesThroughAnIndex) {
     std::vector<Case> cases = {
         {"the open row", std::string(statements::kOpenRow), {"idx_app_sessions_single_open"}},
         {"the longest duration", std::string(statements::kLongestDuration), {durations}},
+        {"the longest duration beside texts", std::string(statements::kLongestDurationBesideTexts), {durations}},
         {"rows near the range", statements::with_ids(statements::kNearRows, false), {times}},
         {"rows near the range, with their ids", statements::with_ids(statements::kNearRows, true), {times}},
         {"open rows begun earlier",

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "database/dashboard_fixture.h"
@@ -672,6 +673,67 @@ TEST_F(KeptFiguresTest, RowsWhoseStoredDurationDisagreesWithTheirTimesAreFoundBy
             }
             EXPECT_EQ(fresh.get_database_stats().value.latest_date, latest);
             EXPECT_EQ(kept.get_database_stats(), fresh.get_database_stats());
+        }
+    }
+}
+
+// Durations stored as text (a hand edit, or a spreadsheet's empty cell imported with another
+// tool) hide no other row: a sound row across midnight is found by every read of either day.
+TEST_F(KeptFiguresTest, DurationsStoredAsTextHideNoRowFromAnyRead) {
+    const Date today = local_date_of(m_now); // Friday 27 March, from 26 March 23:00 UTC
+    const Date yesterday = today.plus_days(-1);
+    using Value = std::variant<std::int64_t, std::string>;
+    const struct {
+        const char* name;
+        Value across; // of the row from 26 March 20:00 to 27 March 02:00 UTC
+        Value other;  // of a row of 10 minutes on 10 March
+    } cases[] = {
+        {"a word beside whole seconds", Value(std::int64_t{21600}), Value("n/a")},
+        {"empty text beside whole seconds", Value(std::int64_t{21600}), Value("")},
+        {"a word beside the seconds followed by a unit", Value("21600 s"), Value("n/a")},
+    };
+    for (const bool indexed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (indexed ? "" : ", without the index"));
+            test::TempDir dir;
+            const auto path = dir / "lumivane.db";
+            {
+                test::SeedDatabase db(path);
+                sqlite::Statement set =
+                    db.connection().prepare("UPDATE app_sessions SET duration_seconds = ? WHERE id = ?");
+                const auto add = [&](const char* start, const char* end, const Value& duration) {
+                    const std::int64_t id = db.closed("code", "night.cpp", start, end);
+                    set.reset();
+                    std::visit([&](const auto& value) { set.bind(1, value); }, duration);
+                    set.bind(2, id).run();
+                };
+                add("2026-03-10T09:00:00Z", "2026-03-10T09:10:00Z", c.other);
+                add("2026-03-26T20:00:00Z", "2026-03-27T02:00:00Z", c.across);
+            }
+            const auto repository = [&] {
+                auto made = std::make_unique<DashboardRepository>(path, *m_settings, clock());
+                if (!indexed) {
+                    sqlite::Connection(path).exec("DROP INDEX IF EXISTS idx_app_sessions_unbounded");
+                }
+                return made;
+            };
+            const auto kept = repository();
+            kept->load_snapshot();
+            kept->load_reports_data(7);
+
+            const auto fresh = repository();
+            EXPECT_EQ(fresh->load_reports_data(1).value->total_screen_time_seconds, 10800);
+            EXPECT_EQ(fresh->load_reports_data(1, yesterday, yesterday).value->total_screen_time_seconds, 10800);
+            std::int64_t timeline = 0;
+            for (const TimelineSession& session : fresh->load_timeline_sessions().value) {
+                timeline += session.duration_seconds;
+            }
+            EXPECT_EQ(timeline, 10800);
+            EXPECT_EQ(fresh->load_reports_data(30).value->total_screen_time_seconds, 21600 + 600);
+            EXPECT_EQ(fresh->get_database_stats().value.latest_date, today);
+            EXPECT_EQ(kept->load_reports_data(1).value->total_screen_time_seconds, 10800);
+            EXPECT_EQ(kept->load_reports_data(30).value->total_screen_time_seconds, 21600 + 600);
+            EXPECT_EQ(kept->get_database_stats(), fresh->get_database_stats());
         }
     }
 }
