@@ -67,8 +67,10 @@ void UnboundedRows::consider(std::int64_t id, std::string_view start, std::optio
         return; // an open row the range query finds by its start
     }
     const auto stored_end = end ? read_storage_micros(*end) : std::nullopt;
+    // Compared in whole seconds (the time beyond the slack rounded up), so that a duration of
+    // any size can be taken.
     if (stored_start && stored_end && duration &&
-        *stored_end - *stored_start <= (*duration) * kMicrosPerSecond + kSlackMicros) {
+        *duration >= -floor_div(kSlackMicros - (*stored_end - *stored_start), kMicrosPerSecond)) {
         return;
     }
     insert_sorted(m_ids, id);

@@ -603,6 +603,8 @@ TEST_F(KeptFiguresTest, RowsWhoseStoredDurationDisagreesWithTheirTimesAreFoundBy
          86400, 27 * 86400},
         {"an end at 24:00, which cannot be read", "2026-03-26T20:00:00Z", "2026-03-26T24:00:00Z", 14400, 39600, 10800,
          50400 + 600},
+        {"a duration longer than any calendar", "2026-03-26T14:00:00Z", "2026-03-27T08:00:00Z", 10'000'000'000'000,
+         32400, 32400, 64800 + 600},
     };
     // Read through the dashboard's index of such rows, and from a file without it (one that
     // could not be written when the dashboard started).
