@@ -511,9 +511,9 @@ TEST_F(KeptFiguresTest, APastDayIsReadOnlyOnce) {
     EXPECT_EQ(m_kept->load_reports_data(30).value->app_usage, before->app_usage);
 }
 
-// The daemon's checkpoints write its log into the file about once a minute while it tracks; the
-// same log stays beside the file, so the past days stay kept (the hand edit stays unseen). Its
-// last checkpoint when it stops leaves no log, and the days are read again.
+// The daemon's checkpoints write its log into the file now and then while it tracks; the same
+// log stays beside the file, so the past days stay kept (the hand edit stays unseen). Its last
+// checkpoint when it stops leaves no log, and the days are read again.
 TEST_F(KeptFiguresTest, PastDaysStayKeptAcrossTheDaemonsCheckpointsAndAreReadAgainAfterItStops) {
     const auto past = [&] { return m_kept->load_reports_data(1, Date(2026, 3, 1), Date(2026, 3, 19)).value; };
     const auto before = past();
