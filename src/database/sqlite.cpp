@@ -87,10 +87,13 @@ constexpr int kBackupPagesPerStep = 64;
 // pages, each time behind a sync of the journal: 2,000 syncs on a year of data instead of 140.
 constexpr int kRewriteCacheKiB = 4096;
 
-// The mode the file is in afterwards.
+// The mode the file is in afterwards. The pragma's row comes before the commit of the file's
+// new header, whose failure (an I/O error, a full disk) only its last step reports.
 std::string set_journal_mode(sqlite::Connection& db, std::string_view mode) {
     auto pragma = db.prepare("PRAGMA journal_mode=" + std::string(mode));
-    return pragma.step() ? pragma.column_text(0) : std::string();
+    std::string result = pragma.step() ? pragma.column_text(0) : std::string();
+    pragma.run();
+    return result;
 }
 
 void copy_database(sqlite::Connection& source, const std::filesystem::path& target) {
@@ -508,14 +511,21 @@ SQLiteSessionStore::PageMove SQLiteSessionStore::move_to_smaller_pages() {
         mode = e.what();
     }
     m_db.busy_timeout(kBusyTimeoutMs);
-    if (mode != "delete") {
-        log_warning("Database keeps its " + old_size + "-byte pages: its log could not be left (" + mode + ")");
-        return PageMove::Failed;
+    if (mode == "delete") {
+        m_written = false; // everything is in the file now
     }
-    m_written = false; // everything is in the file now
 
     PageMove result = PageMove::Failed;
-    if (!refresh_backup()) {
+    std::error_code log_error;
+    if (mode != "delete") {
+        // Failed halfway, the log may be gone already: it is taken up again below.
+        log_warning("Database keeps its " + old_size + "-byte pages: its log could not be left (" + mode + ")");
+    } else if (std::filesystem::exists(wal_path(), log_error) || log_error) {
+        // SQLite goes on when it cannot delete the log it left (a program holding it open on
+        // Windows, an I/O error), and whoever opens the file next reads the log over it again:
+        // over a file rewritten with other pages, its pages would overwrite the rows.
+        log_warning("Database keeps its " + old_size + "-byte pages: its log could not be removed");
+    } else if (!refresh_backup()) {
         log_warning("Database keeps its " + old_size + "-byte pages: the rolling backup could not be refreshed first");
     } else {
         try {
@@ -550,6 +560,11 @@ SQLiteSessionStore::PageMove SQLiteSessionStore::move_to_smaller_pages() {
     }
     m_wal_identity = file_identity(wal_path());
     m_larger_pages = m_db.query_int("PRAGMA page_size") > schema::kNewFilePageSize;
+    if (result == PageMove::Moved && m_larger_pages) {
+        // VACUUM keeps the pages of a file in write-ahead mode, which a failed header write can leave.
+        log_warning("Database keeps its " + old_size + "-byte pages: it was still in write-ahead mode");
+        result = PageMove::Failed;
+    }
     if (result == PageMove::Moved) {
         log_info("Database rewritten with " + std::to_string(schema::kNewFilePageSize) + "-byte pages (it had " +
                  old_size + "), so that every write adds less to its log");

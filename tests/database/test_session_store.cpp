@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -542,19 +543,34 @@ TEST(PageMoveTest, OnlyOlderFilesInWriteAheadModeHaveLargerPages) {
 
 // The files as a crash leaves them at one step of the file operations (a write, sync,
 // truncation or deletion of a file that outlives the process): that step and every later
-// one fail without reaching the file, as if the process had died there.
+// one fail without reaching the file, as if the process had died there. Or a single error
+// (a full disk, a failing device) at one step of any file, temporary ones included, after
+// which the files work again.
 namespace crash {
+
+enum class Fault { Crash, SingleError };
 
 struct Step {
     int kind; // what SQLite opened the file as (SQLITE_OPEN_MAIN_DB, ...), 0 for a deletion
     std::string file;
+    char operation; // 'w'rite, 's'ync, 't'runcation, 'd'eletion
 };
 
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 long g_crash_at = 0; // 0: no crash
+Fault g_fault = Fault::Crash;
 long g_steps = 0;
 std::vector<Step> g_trace;
+
+// Whether the next step fails.
+bool fails() {
+    if (g_crash_at == 0) {
+        return false;
+    }
+    ++g_steps;
+    return g_fault == Fault::SingleError ? g_steps == g_crash_at : g_steps >= g_crash_at;
+}
 
 struct File {
     sqlite3_file base;
@@ -569,16 +585,16 @@ sqlite3_file* real(sqlite3_file* f) {
     return reinterpret_cast<File*>(f)->real;
 }
 
-// False once the crash has happened.
-bool step(sqlite3_file* f) {
+// False when the step fails.
+bool step(sqlite3_file* f, char operation) {
     const auto* file = reinterpret_cast<File*>(f);
-    if ((file->flags & kLasting) == 0) {
+    if ((file->flags & kLasting) == 0 && g_fault == Fault::Crash) {
         return true; // temporary files die with the process anyway
     }
-    if (g_crash_at > 0 && ++g_steps >= g_crash_at) {
+    if (fails()) {
         return false;
     }
-    g_trace.push_back({file->flags & kLasting, *file->name});
+    g_trace.push_back({file->flags & kLasting, *file->name, operation});
     return true;
 }
 
@@ -591,13 +607,13 @@ int x_read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
     return real(f)->pMethods->xRead(real(f), b, n, o);
 }
 int x_write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    return step(f) ? real(f)->pMethods->xWrite(real(f), b, n, o) : SQLITE_IOERR_WRITE;
+    return step(f, 'w') ? real(f)->pMethods->xWrite(real(f), b, n, o) : SQLITE_IOERR_WRITE;
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
-    return step(f) ? real(f)->pMethods->xTruncate(real(f), size) : SQLITE_IOERR_TRUNCATE;
+    return step(f, 't') ? real(f)->pMethods->xTruncate(real(f), size) : SQLITE_IOERR_TRUNCATE;
 }
 int x_sync(sqlite3_file* f, int flags) {
-    return step(f) ? real(f)->pMethods->xSync(real(f), flags) : SQLITE_IOERR_FSYNC;
+    return step(f, 's') ? real(f)->pMethods->xSync(real(f), flags) : SQLITE_IOERR_FSYNC;
 }
 int x_file_size(sqlite3_file* f, sqlite3_int64* s) {
     return real(f)->pMethods->xFileSize(real(f), s);
@@ -663,7 +679,7 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
     auto* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     file->flags = flags;
-    const bool crashed = g_crash_at > 0 && g_steps >= g_crash_at;
+    const bool crashed = g_fault == Fault::Crash && g_crash_at > 0 && g_steps >= g_crash_at;
     if (crashed && (flags & kLasting) != 0 && (flags & SQLITE_OPEN_CREATE) != 0 && name != nullptr &&
         !fs::exists(path_from_utf8(name))) {
         file->base.pMethods = nullptr;
@@ -679,10 +695,10 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
 }
 
 int x_delete(sqlite3_vfs*, const char* name, int sync_dir) {
-    if (g_crash_at > 0 && ++g_steps >= g_crash_at) {
+    if (fails()) {
         return SQLITE_IOERR_DELETE;
     }
-    g_trace.push_back({0, name});
+    g_trace.push_back({0, name, 'd'});
     return g_real->xDelete(g_real, name, sync_dir);
 }
 
@@ -705,9 +721,10 @@ public:
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
-    // Counts the steps from now on; `crash_at` 0 never crashes.
-    static void arm(long crash_at) {
+    // Counts the steps from now on; `crash_at` 0 never fails.
+    static void arm(long crash_at, Fault fault = Fault::Crash) {
         g_crash_at = crash_at;
+        g_fault = fault;
         g_steps = 0;
         g_trace.clear();
     }
@@ -791,6 +808,82 @@ TEST(PageMoveTest, CrashAtAnyStepLeavesTheWholeDatabaseAndTheBackupComesFirst) {
             EXPECT_EQ(contents(backup), expected) << "a moved file had its backup taken first";
         }
         EXPECT_EQ(store.recover_open_sessions(at("2024-05-02T11:00:00Z")), 1);
+    }
+}
+
+// A full disk or a failing device at any one step of the move, the temporary copy's included:
+// the whole database stays, with either page size, and the store goes on as before, in
+// write-ahead mode with a commit that syncs nothing.
+TEST(PageMoveTest, ErrorAtAnyStepLeavesTheStoreWritingItsLogAsBefore) {
+    test::TempDir dir;
+    const auto path = dir / "lumivane.db";
+    const auto start = [&] {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            fs::remove(path.string() + suffix);
+        }
+        fs::remove_all(dir / "backups");
+        make_older_file(path, 400);
+    };
+    crash::Scope scope(0);
+    long steps = 0;
+    std::string expected;
+    {
+        start();
+        SQLiteSessionStore store(path);
+        store.initialize(SQLiteSessionStore::Backup::Keep);
+        store.start_session("code", "open", "2024-05-02T10:00:00Z");
+        expected = contents(path);
+        crash::Scope::arm(0, crash::Fault::SingleError);
+        ASSERT_EQ(store.move_to_smaller_pages(), SQLiteSessionStore::PageMove::Moved);
+        steps = static_cast<long>(crash::g_trace.size());
+    }
+    ASSERT_GT(steps, 10);
+    for (long error_at = 1; error_at <= steps; ++error_at) {
+        SCOPED_TRACE("error at step " + std::to_string(error_at) + " of " + std::to_string(steps));
+        start();
+        crash::Scope::arm(0);
+        SQLiteSessionStore store(path);
+        store.initialize(SQLiteSessionStore::Backup::Keep);
+        const std::int64_t open = store.start_session("code", "open", "2024-05-02T10:00:00Z");
+        ::testing::internal::CaptureStderr();
+        crash::Scope::arm(error_at, crash::Fault::SingleError);
+        std::optional<SQLiteSessionStore::PageMove> result;
+        try {
+            result = store.move_to_smaller_pages();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the move threw: " << e.what();
+        }
+        ASSERT_TRUE(crash::Scope::crashed());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        crash::Scope::arm(0);
+
+        // The next connection puts back what a journal left behind holds.
+        sqlite::Connection(path).query_int("SELECT count(*) FROM sqlite_schema");
+        EXPECT_EQ(text_of(path, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(contents(path), expected);
+        const bool moved = text_of(path, "PRAGMA page_size") == std::to_string(schema::kNewFilePageSize);
+        EXPECT_EQ(result == SQLiteSessionStore::PageMove::Moved, moved);
+        EXPECT_EQ(store.has_larger_pages(), !moved);
+
+        // The first commit into a new log syncs its header once.
+        EXPECT_TRUE(store.record_heartbeat(open, "2024-05-02T10:00:03Z"));
+        crash::Scope::arm(0, crash::Fault::SingleError); // traces every step from here
+        EXPECT_TRUE(store.record_heartbeat(open, "2024-05-02T10:00:04Z"));
+        EXPECT_FALSE(crash::g_trace.empty());
+        if (text_of(path, "PRAGMA journal_mode") == "wal") {
+            for (const crash::Step& step : crash::g_trace) {
+                EXPECT_EQ(step.kind, SQLITE_OPEN_WAL) << step.operation << " " << step.file;
+                EXPECT_NE(step.operation, 's') << step.file;
+            }
+        } else {
+            // The log could not be taken up again after the rewrite: every commit syncs the
+            // rollback journal meanwhile, and the log says so.
+            EXPECT_TRUE(moved);
+            EXPECT_NE(err.find("Database stays in rollback mode until the daemon starts again"), std::string::npos)
+                << err;
+        }
+        EXPECT_EQ(store.look_after_files(at("2024-05-02T10:00:06Z")).outcome,
+                  SQLiteSessionStore::FileCheck::Outcome::Unchanged);
     }
 }
 
