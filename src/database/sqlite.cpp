@@ -192,12 +192,20 @@ void SQLiteSessionStore::initialize(Backup backup) {
     }
     // The log as this connection opened it; it stays the same file until the connection closes.
     m_wal_identity = m_journal == Journal::WriteAheadLog ? file_identity(wal_path()) : std::nullopt;
-    m_larger_pages =
-        m_journal == Journal::WriteAheadLog && m_db.query_int("PRAGMA page_size") > schema::kNewFilePageSize;
+    m_larger_pages = m_journal == Journal::WriteAheadLog &&
+                     m_db.query_int("PRAGMA page_size") > schema::kNewFilePageSize && holds_sessions_alone();
 
     if (backup == Backup::Refresh) {
         refresh_backup();
     }
+}
+
+bool SQLiteSessionStore::holds_sessions_alone() {
+    // VACUUM numbers afresh the rows of a table without an INTEGER PRIMARY KEY, which a file
+    // given with --database may hold for another program.
+    auto others = m_db.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name NOT IN (?, ?)");
+    others.bind_all(schema::kTable, "sqlite_sequence");
+    return !others.step();
 }
 
 void SQLiteSessionStore::migrate() {

@@ -168,7 +168,8 @@ public:
     };
 
     // Whether the file has larger pages than the store gives a new one (4,096 bytes, from an
-    // older version), so that every commit appends more to the write-ahead log than it needs.
+    // older version), so that every commit appends more to the write-ahead log than it needs,
+    // and holds no table but the sessions'.
     bool has_larger_pages() const { return m_larger_pages; }
 
     // Rewrites such a file with a new file's page size. Only possible while no other
@@ -196,6 +197,7 @@ private:
     FileCheck replace_database(const DateTime& now);
     FileCheck restore_log();
     void migrate();
+    bool holds_sessions_alone();
     void create_single_open_index();
     void require_open() const;
     // Statements are prepared on first use and reused after that.

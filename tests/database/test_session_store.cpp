@@ -536,9 +536,27 @@ TEST(PageMoveTest, OnlyOlderFilesInWriteAheadModeHaveLargerPages) {
         EXPECT_EQ(store.move_to_smaller_pages(), SQLiteSessionStore::PageMove::Moved);
     }
     make_older_file(dir / "older.db", 10);
-    SQLiteSessionStore store(dir / "older.db", SQLiteSessionStore::Journal::Rollback);
+    {
+        SQLiteSessionStore store(dir / "older.db", SQLiteSessionStore::Journal::Rollback);
+        store.initialize(SQLiteSessionStore::Backup::Keep);
+        EXPECT_FALSE(store.has_larger_pages()) << "the rollback journal writes no log";
+    }
+    // A file that another program's table shares: VACUUM would number the rows of a table
+    // without an INTEGER PRIMARY KEY afresh.
+    const auto shared = dir / "shared.db";
+    make_older_file(shared, 10);
+    {
+        sqlite::Connection other(shared);
+        other.exec("CREATE TABLE notes (text TEXT)");
+        other.exec("INSERT INTO notes VALUES ('first'), ('second'), ('third')");
+        other.exec("DELETE FROM notes WHERE text = 'second'");
+    }
+    SQLiteSessionStore store(shared);
     store.initialize(SQLiteSessionStore::Backup::Keep);
-    EXPECT_FALSE(store.has_larger_pages()) << "the rollback journal writes no log";
+    EXPECT_FALSE(store.has_larger_pages());
+    store.move_to_smaller_pages();
+    EXPECT_EQ(text_of(shared, "PRAGMA page_size"), "4096");
+    EXPECT_EQ(text_of(shared, "SELECT group_concat(rowid || '=' || text) FROM notes"), "1=first,3=third");
 }
 
 // The files as a crash leaves them at one step of the file operations (a write, sync,
