@@ -270,10 +270,7 @@ void SessionTracker::end_session(const DateTime& at) {
     // A row deleted meanwhile changes nothing here; the next start writes a new one.
     timed([&] { return m_store.end_session(m_active->session_id, to_storage_timestamp(end), duration); });
     log_session_ended(duration);
-    m_active.reset();
-    m_last_seen.reset();
-    m_waited = 0.0;
-    m_unwritten_end.reset();
+    forget_active_session(); // every session before it is written
 }
 
 } // namespace lumivane
