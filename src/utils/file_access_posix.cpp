@@ -61,7 +61,7 @@ bool create_private_folders(const fs::path& folder, std::error_code& error) {
 }
 
 void create_private_file(const fs::path& file) {
-    const Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kPrivateFile));
+    detail::create_new_file(file, FileAccess::Private, std::nullopt); // the caller's own open reports a failure
 }
 
 std::optional<unsigned> make_folder_private(const fs::path& folder) {
