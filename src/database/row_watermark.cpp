@@ -44,15 +44,12 @@ RowWatermark::FileStamp RowWatermark::stamp_of(const std::filesystem::path& file
     FileStamp stamp;
     stamp.identity = file_identity(file);
     std::error_code ec;
-    const std::filesystem::directory_entry entry(file, ec);
+    const auto written = std::filesystem::last_write_time(file, ec);
     if (!ec) {
-        const auto written = entry.last_write_time(ec);
-        if (!ec) {
-            stamp.written = written;
-        }
-        const auto size = entry.file_size(ec);
-        stamp.size = ec ? 0 : size;
+        stamp.written = written;
     }
+    const auto size = std::filesystem::file_size(file, ec);
+    stamp.size = ec ? 0 : size;
     std::filesystem::path log = file;
     log += "-wal";
     stamp.log = log_lineage(log);
