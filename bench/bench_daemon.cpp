@@ -43,6 +43,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -95,16 +96,21 @@ long peak_rss_kib() {
     return usage.ru_maxrss;
 }
 
-long long storage_write_bytes() {
+// One figure of /proc/self/io, `field` with its colon ("write_bytes:").
+long long own_io(std::string_view field) {
     std::ifstream in("/proc/self/io");
     std::string key;
     long long value = 0;
     while (in >> key >> value) {
-        if (key == "write_bytes:") {
+        if (key == field) {
             return value;
         }
     }
     return 0;
+}
+
+long long storage_write_bytes() {
+    return own_io("write_bytes:");
 }
 
 fs::path make_folder() {
@@ -637,15 +643,7 @@ int run_start(std::int64_t rows) {
 }
 
 long long cancelled_write_bytes() {
-    std::ifstream in("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (in >> key >> value) {
-        if (key == "cancelled_write_bytes:") {
-            return value;
-        }
-    }
-    return 0;
+    return own_io("cancelled_write_bytes:");
 }
 
 // The one-time move of an older version's year of data (4,096-byte pages) to a new file's
