@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
@@ -15,9 +15,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "utils/regular_file.h"
 
 namespace lumivane {
 
@@ -39,12 +42,12 @@ bool is_small_file(const QFileInfo& info, qint64 limit) {
 }
 
 std::optional<QByteArray> read_small_file(const QString& path, qint64 limit) {
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!is_small_file(info, limit) || !file.open(QIODevice::ReadOnly)) {
+    const RegularFileRead read =
+        read_regular_file(std::filesystem::path(path.toStdU16String()), static_cast<std::size_t>(limit));
+    if (read.status != RegularFileRead::Status::Ok) {
         return std::nullopt;
     }
-    return file.read(info.size());
+    return QByteArray::fromStdString(read.content);
 }
 
 struct ThemeDirectory {
