@@ -365,7 +365,10 @@ void BoundedCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date
     painter->restore();
 }
 
-QString file_dialog_folder() {
+QString file_dialog_folder(const QString& last) {
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        return last;
+    }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
         return documents;

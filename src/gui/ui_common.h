@@ -184,9 +184,9 @@ protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
 };
 
-// Where a file dialog starts before the user has picked a folder: the user's Documents folder
-// when it exists, else the home folder. A dialog given a folder that does not exist opens in
-// the process's working folder instead.
-QString file_dialog_folder();
+// Where a file dialog starts: `last`, the folder the user picked before, while it exists; else
+// the user's Documents folder when it exists, else the home folder. A dialog given a folder
+// that does not exist opens in the process's working folder instead.
+QString file_dialog_folder(const QString& last = {});
 
 } // namespace lumivane

@@ -392,5 +392,21 @@ TEST(FileDialogFolder, DocumentsWhenItExistsElseHome) {
     }
 }
 
+// The folder picked last wins while it is there.
+TEST(FileDialogFolder, TheLastFolderWhileItExists) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path home = dir / "home";
+    fs::create_directories(home / "Documents");
+    test::ScopedEnv home_env("HOME", home.c_str());
+    test::ScopedEnv config_env("XDG_CONFIG_HOME", (dir / "config").c_str());
+    const fs::path last = dir / "exports";
+    const QString last_text = QString::fromStdString(last.string());
+    EXPECT_EQ(file_dialog_folder(last_text).toStdString(), (home / "Documents").string());
+    fs::create_directories(last);
+    EXPECT_EQ(file_dialog_folder(last_text).toStdString(), last.string());
+    EXPECT_EQ(file_dialog_folder().toStdString(), (home / "Documents").string());
+}
+
 } // namespace
 } // namespace lumivane

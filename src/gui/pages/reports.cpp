@@ -536,10 +536,7 @@ void ReportsPage::export_report(const QString& title, const QString& file_name, 
     if (!m_last_data) {
         return;
     }
-    // The last folder used, unless it has gone since: a dialog given a folder that is not there
-    // opens in the working folder.
-    const bool last_there = !m_export_folder.isEmpty() && QFileInfo(m_export_folder).isDir();
-    const QString folder = last_there ? m_export_folder : file_dialog_folder();
+    const QString folder = file_dialog_folder(m_export_folder); // the last one, while it is there
     const QString path = m_parts.save_file_name(this, title, QDir(folder).filePath(file_name), filter);
     if (path.isEmpty()) {
         return;
