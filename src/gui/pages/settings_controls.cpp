@@ -123,7 +123,10 @@ void ActionCard::set_waiting(bool waiting) {
         return;
     }
     m_waiting = waiting;
-    // As for a change of the enabled state: a waiting tile settles idle.
+    settle(); // as for a change of the enabled state
+}
+
+void ActionCard::settle() {
     animate_to(isEnabled() && !m_waiting && underMouse() ? 1.0 : 0.0);
     update();
 }
@@ -151,10 +154,7 @@ void ActionCard::mousePressEvent(QMouseEvent* event) {
 void ActionCard::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
-        // A tile switched off under the pointer settles idle; switched on again, it takes the
-        // hover look only while the pointer is over it.
-        animate_to(isEnabled() && !m_waiting && underMouse() ? 1.0 : 0.0);
-        update();
+        settle();
     }
 }
 

@@ -76,6 +76,9 @@ protected:
 
 private:
     void animate_to(double target);
+    // After a change of the enabled or waiting state: a tile switched off or waiting settles
+    // idle; switched on again, it takes the hover look only while the pointer is over it.
+    void settle();
 
     bool m_danger;
     bool m_waiting = false;
