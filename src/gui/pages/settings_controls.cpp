@@ -315,12 +315,10 @@ KVRow::KVRow(const QString& key, const QString& value, QWidget* parent) : QWidge
     row->setContentsMargins(0, 0, 0, 0);
     m_key = make_plain_label(key, this);
     m_key->setFixedWidth(200);
-    m_key->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 500;")
-                             .arg(QLatin1String(palette::TEXT_SECONDARY)));
+    m_key->setStyleSheet(style::secondary_text(14, 500));
     m_value = make_plain_label(value, this);
     m_value->setMinimumWidth(1);
-    m_value->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;")
-                               .arg(QLatin1String(palette::TEXT_PRIMARY)));
+    m_value->setStyleSheet(style::text(palette::TEXT_PRIMARY, 14, 600));
     row->addWidget(m_key);
     row->addWidget(m_value, 1);
 }
@@ -329,7 +327,7 @@ void KVRow::set_value(const QString& value, const QString& color) {
     m_value->setText(value);
     if (!color.isEmpty()) {
         // The status poll sets its rows every second: no re-polish while nothing changes.
-        style::set_if_changed(m_value, QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(color));
+        style::set_if_changed(m_value, style::text(color, 14, 600));
     }
 }
 
@@ -342,13 +340,12 @@ ControlRow::ControlRow(const QString& key, QWidget* control, const QString& desc
     auto* text = new QVBoxLayout();
     text->setSpacing(2);
     auto* key_label = make_plain_label(key, this);
-    key_label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(QLatin1String(palette::TEXT_PRIMARY)));
+    key_label->setStyleSheet(style::text(palette::TEXT_PRIMARY, 14, 600));
     text->addWidget(key_label);
     if (!desc.isEmpty()) {
         auto* desc_label = make_plain_label(desc, this);
         desc_label->setWordWrap(true);
-        desc_label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(palette::TEXT_MUTED)));
+        desc_label->setStyleSheet(style::muted_text(12));
         text->addWidget(desc_label);
     }
     row->addLayout(text, 1);

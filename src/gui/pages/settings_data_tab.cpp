@@ -11,8 +11,8 @@
 #include "database/session_archive.h"
 #include "gui/pages/settings_controls.h"
 #include "gui/pages/settings_tasks.h"
-#include "gui/palette.h"
 #include "gui/read_status_card.h"
+#include "gui/style.h"
 #include "gui/ui_common.h"
 #include "utils/logging.h"
 
@@ -170,9 +170,8 @@ DataTab::DataTab(const Desktop& desktop, Clock clock, TaskRunner& tasks, QWidget
     m_kv_dbpath = new KVRow(QStringLiteral("Database Path"), QStringLiteral("\u2014"), card);
     m_kv_dbrange = new KVRow(QStringLiteral("Tracking Range"), QStringLiteral("\u2014"), card);
     QLabel* path = m_kv_dbpath->value_label();
-    path->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-family: \"DejaVu Sans Mono\", \"Consolas\","
-                                       " monospace;")
-                            .arg(QLatin1String(palette::TEXT_SECONDARY)));
+    path->setStyleSheet(style::secondary_text(13) +
+                        QStringLiteral(" font-family: \"DejaVu Sans Mono\", \"Consolas\", monospace;"));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bool first = true;
     for (KVRow* row : {m_kv_dbsize, m_kv_dbsess, m_kv_dbpath, m_kv_dbrange}) {

@@ -1,12 +1,15 @@
 // The Settings page on a seeded database in a temporary folder, offscreen: the frame, the
 // Data tab's figures and tiles, the resets and the About tab.
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtTest/QTest>
 
@@ -27,6 +30,7 @@
 #include "gui/pages/settings_data_tab.h"
 #include "gui/pages/settings_fixture.h"
 #include "gui/pages/settings_tasks.h"
+#include "gui/palette.h"
 #include "gui/read_status_card.h"
 #include "utils/logging.h"
 #include "version.h"
@@ -556,6 +560,65 @@ TEST_F(SettingsPageTest, AboutTabShowsTheRunningShellsVersionOrLeavesItOut) {
     press(page->about_tab()->documentation_tile());
     EXPECT_EQ(m_desktop.opened,
               (std::vector<QUrl>{QUrl(QLatin1String(kRepositoryUrl)), QUrl(QLatin1String(kDocumentationUrl))}));
+}
+
+TEST_F(SettingsPageTest, RowLabelsShowTheirCardThroughOnEveryTab) {
+    // Inside a host with the dashboard window's base look, which gives every widget the window
+    // colour: a label of a row still shows the card behind it, never a band of that colour.
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("QWidget { background-color: %1; color: %2; }")
+                           .arg(QLatin1String(palette::BG), QLatin1String(palette::TEXT_PRIMARY)));
+    auto* layout = new QVBoxLayout(&host);
+    auto page = make_settings_page();
+    page->setParent(&host);
+    layout->addWidget(page.get());
+    host.resize(1200, 1100);
+    host.show();
+    const QColor window{QLatin1String(palette::BG)};
+    const QColor card_colour{QLatin1String(palette::CARD)};
+    for (const QString& name : SettingsPage::tab_names()) {
+        SCOPED_TRACE(name.toStdString());
+        press(page->tab_button(name));
+        QWidget* tab = page->stack()->currentWidget();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->graphicsEffect() == nullptr; }, 5000));
+        QApplication::processEvents();
+        int checked = 0;
+        // Each card drawn on its own: a card's shadow would shift the cards below it in one
+        // drawing of the whole tab.
+        for (auto* card : tab->findChildren<settings::Card*>()) {
+            QImage image(card->size(), QImage::Format_ARGB32);
+            card->render(&image);
+            std::vector<QLabel*> labels;
+            for (auto* row : card->findChildren<settings::ControlRow*>()) {
+                const auto found = row->findChildren<QLabel*>();
+                labels.insert(labels.end(), found.begin(), found.end());
+            }
+            for (auto* row : card->findChildren<settings::KVRow*>()) {
+                labels.push_back(row->key_label());
+                labels.push_back(row->value_label());
+            }
+            for (const QLabel* label : labels) {
+                if (!label->isVisibleTo(card)) {
+                    continue;
+                }
+                SCOPED_TRACE(label->text().toStdString());
+                ++checked;
+                const QRect area(label->mapTo(card, QPoint(0, 0)), label->size());
+                int window_pixels = 0;
+                int card_pixels = 0;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        const QColor pixel = image.pixelColor(x, y);
+                        window_pixels += pixel == window ? 1 : 0;
+                        card_pixels += pixel == card_colour ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(window_pixels, 0);
+                EXPECT_GT(card_pixels, 0);
+            }
+        }
+        EXPECT_GT(checked, 0);
+    }
 }
 
 } // namespace
