@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,6 +51,22 @@ QPushButton#primaryBtn:disabled { background-color: %2; color: %9; border: 1px s
         .arg(palette::BG, palette::CARD_BORDER, palette::TEXT_PRIMARY, palette::CARD_LIGHTER, palette::ACCENT,
              palette::CARD, palette::WHITE, palette::ACCENT_SOFT, palette::TEXT_MUTED);
 }
+
+// Entries no wider than the list's view: one with a long name ends in "…" there (the view's
+// elide mode) instead of widening the list and scrolling it sideways.
+class ViewWidthDelegate : public QStyledItemDelegate {
+public:
+    explicit ViewWidthDelegate(QListWidget* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), m_list->viewport()->width()));
+        return size;
+    }
+
+private:
+    QListWidget* m_list;
+};
 
 QLabel* plain_label(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -112,6 +129,10 @@ AddExcludedAppDialog::AddExcludedAppDialog(const std::vector<QString>& detected_
 
     m_list_widget = new QListWidget(this);
     m_list_widget->setObjectName(QStringLiteral("appList"));
+    m_list_widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list_widget->setTextElideMode(Qt::ElideRight);
+    m_list_widget->setResizeMode(QListView::Adjust); // entries fitted again when the view narrows
+    m_list_widget->setItemDelegate(new ViewWidthDelegate(m_list_widget));
     layout->addWidget(m_list_widget, 1);
 
     auto* buttons = new QHBoxLayout();
@@ -157,6 +178,7 @@ void AddExcludedAppDialog::populate_list(const std::vector<QString>& apps, const
     for (const ExclusionEntry& entry : exclusion_entries(apps, query, m_already_excluded)) {
         auto* item = new QListWidgetItem(entry.text, m_list_widget);
         item->setData(Qt::UserRole, entry.name);
+        item->setToolTip(entry.text); // the whole text, also where the entry is cut short
         if (!entry.selectable()) {
             item->setFlags(Qt::NoItemFlags);
         }

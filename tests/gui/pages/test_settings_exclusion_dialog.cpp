@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,41 @@ TEST(ExclusionDialog, DoubleClickAcceptsAtOnceAndCancelRejects) {
     other.list_widget()->setCurrentRow(0);
     QTest::mouseClick(other.cancel_button(), Qt::LeftButton);
     EXPECT_EQ(other.result(), QDialog::Rejected);
+}
+
+TEST(ExclusionDialog, LongNamesEndInAnEllipsisAndShowWholeAsTooltip) {
+    const QString long_name =
+        QStringLiteral("Extraordinarily Verbose Application Name For Testing Purpose, With A Subtitle Of Its Own");
+    AddExcludedAppDialog dialog({long_name, QStringLiteral("Firefox")}, {});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QListWidget* list = dialog.list_widget();
+    // The list never grows wider than its view: no horizontal scrolling, and an entry too wide
+    // for the view is drawn ending in "…".
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideRight);
+    ASSERT_EQ(list->count(), 2);
+    const QListWidgetItem* item = list->item(0);
+    EXPECT_LE(list->visualItemRect(item).right(), list->viewport()->width() - 1);
+    EXPECT_GT(list->fontMetrics().horizontalAdvance(long_name), list->visualItemRect(item).width());
+    EXPECT_EQ(item->text(), long_name);
+    EXPECT_EQ(item->toolTip(), long_name);
+    EXPECT_EQ(list->item(1)->toolTip(), QStringLiteral("Firefox"));
+
+    // What is chosen is the whole name.
+    emit list->itemDoubleClicked(list->item(0));
+    EXPECT_EQ(dialog.selected_app(), long_name);
+
+    // The custom entry for a long typed name too.
+    AddExcludedAppDialog typed({}, {});
+    typed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&typed));
+    typed.search_box()->setText(long_name + QStringLiteral(" 2"));
+    EXPECT_EQ(typed.list_widget()->horizontalScrollBar()->maximum(), 0);
+    ASSERT_EQ(typed.list_widget()->count(), 1);
+    EXPECT_EQ(typed.list_widget()->item(0)->toolTip(), custom(long_name + QStringLiteral(" 2")));
+    typed.list_widget()->setCurrentRow(0);
+    EXPECT_EQ(typed.selected_app(), long_name + QStringLiteral(" 2"));
 }
 
 } // namespace
